@@ -1,0 +1,32 @@
+# Every dependency comes from a Debian package.
+find_package(Threads REQUIRED)
+find_package(Boost 1.81 REQUIRED COMPONENTS system date_time url json serialization)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+
+# Debian's mbedTLS 2.28 ships no CMake package: find the three libraries by hand.
+find_path(MBEDTLS_INCLUDE_DIR mbedtls/ssl.h REQUIRED)
+find_library(MBEDTLS_LIB mbedtls REQUIRED)
+find_library(MBEDX509_LIB mbedx509 REQUIRED)
+find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
+add_library(orvanta_mbedtls INTERFACE)
+target_include_directories(orvanta_mbedtls SYSTEM INTERFACE ${MBEDTLS_INCLUDE_DIR})
+target_link_libraries(orvanta_mbedtls INTERFACE ${MBEDTLS_LIB} ${MBEDX509_LIB} ${MBEDCRYPTO_LIB})
+
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIB zint REQUIRED)
+add_library(orvanta_zint INTERFACE)
+target_include_directories(orvanta_zint SYSTEM INTERFACE ${ZINT_INCLUDE_DIR})
+target_link_libraries(orvanta_zint INTERFACE ${ZINT_LIB})
+
+find_path(CIMG_INCLUDE_DIR CImg.h REQUIRED)
+
+if(ORVANTA_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(ORVANTA_BENCH AND NOT ORVANTA_FUZZ)
+  find_package(benchmark REQUIRED)
+endif()
+
+# spdlog and fmt are used as shared libraries from Debian; use the compiled fmt.
+add_compile_definitions(SPDLOG_FMT_EXTERNAL BOOST_ASIO_NO_DEPRECATED)

@@ -1,0 +1,17 @@
+# orvanta_layer(NAME DIR [LINKS ...]) builds one layer: every .cpp under DIR, except the
+# folders listed in EXCLUDE, into a static, position-independent library.
+function(orvanta_layer name)
+  cmake_parse_arguments(L "" "" "LINKS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS L_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+  endforeach()
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${L_LINKS})
+  else()
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${L_LINKS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_LAYER_TARGETS ${name})
+endfunction()

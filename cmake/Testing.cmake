@@ -1,0 +1,9 @@
+include(GoogleTest)
+# orvanta_test(NAME SOURCES a.cpp b.cpp LINKS lib...) builds one GoogleTest executable and
+# registers each of its tests with ctest.
+function(orvanta_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LINKS} orvanta_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endfunction()
