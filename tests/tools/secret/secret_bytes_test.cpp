@@ -1,0 +1,38 @@
+#include "tools/log/secret_bytes.hpp"
+
+#include <array>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using ventrix::SecretBytes;
+using ventrix::secretAwareHex;
+
+TEST(SecretBytes, MarkedRangeShowsAsStarsOnlyWhileTheGuardLives) {
+    std::array<std::uint8_t, 7> frame{0x02, 0x05, 0x13, 0x1E, 0x00, 0x00, 0x00};
+    {
+        SecretBytes guard(frame.data() + 3, 4);
+        EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "02 05 13 ** ** ** **");
+    }
+    EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "02 05 13 1E 00 00 00");
+}
+
+TEST(SecretBytes, MarksAreOwnedByTheMarkingThread) {
+    std::array<std::uint8_t, 2> frame{0xAB, 0xCD};
+    SecretBytes guard(frame.data(), 1);
+    std::string seenElsewhere;
+    std::thread([&] { seenElsewhere = secretAwareHex(frame.data(), frame.size(), ""); }).join();
+    EXPECT_EQ(seenElsewhere, "ABCD");
+    EXPECT_EQ(secretAwareHex(frame.data(), frame.size(), ""), "**CD");
+}
+
+TEST(SecretBytes, NestedGuardsReleaseIndependently) {
+    std::array<std::uint8_t, 4> frame{1, 2, 3, 4};
+    SecretBytes outer(frame.data(), 2);
+    {
+        SecretBytes inner(frame.data() + 2, 1);
+        EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "** ** ** 04");
+    }
+    EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "** ** 03 04");
+    EXPECT_EQ(secretAwareHex(frame.data(), 0), "");
+}
