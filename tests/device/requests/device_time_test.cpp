@@ -9,8 +9,8 @@
 namespace orvanta {
 namespace {
 
-// Local dates and times depend on the zone: pin one with a daylight-saving change for the
-// whole test binary's process (each ctest case runs in its own process).
+// Local dates and times depend on the zone: pin one three hours east of UTC for the test's
+// process (each ctest case runs in a process of its own).
 class DeviceTimeTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -323,7 +323,7 @@ TEST(RequestLayouts, OneByteLengthsThatDoNotFitMakeTheCommandInvalid) {
     };
     for (const LengthCase& c : {LengthCase{0, 0, true}, LengthCase{255, 0, true}, LengthCase{0, 255, true},
                                 LengthCase{256, 0, false}, LengthCase{0, 256, false}, LengthCase{1000, 1000, false}}) {
-        SCOPED_TRACE(testing::Message() << c.code << "/" << c.tlv);
+        SCOPED_TRACE(::testing::Message() << c.code << "/" << c.tlv);
         CheckMarkingItemCommand check(kPassword, 1, 0, std::vector<std::uint8_t>(c.code, 0x30),
                                       std::vector<std::uint8_t>(c.tlv, 0x31));
         EXPECT_EQ(check.isValid(nullptr), c.valid);
