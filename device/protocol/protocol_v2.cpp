@@ -23,6 +23,15 @@ std::shared_ptr<spdlog::logger> makeLogger(const void* self) {
 
 std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+constexpr std::size_t headerSize = 5;  // start byte, LEN, SEQ
+
+// How many of the `size` raw bytes at `raw` make up to `wanted` unstuffed bytes.
+std::size_t rawLengthOf(const std::uint8_t* raw, std::size_t size, std::size_t wanted) {
+    std::size_t i = 0;
+    for (std::size_t got = 0; got < wanted && i < size; ++got) i += raw[i] == 0x9F ? 2 : 1;
+    return std::min(i, size);
+}
+
 }  // namespace
 
 ProtocolV2::ProtocolV2(std::unique_ptr<ventrix::IoLayer> transport)
@@ -186,11 +195,11 @@ int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
     // holds raw bytes not yet unstuffed. Without a start byte, decoded is 0.
     std::size_t decoded = 0;
     std::size_t raw = std::min(pending_.size(), size);
-    std::memcpy(buf, pending_.data(), raw);
+    if (raw > 0) std::memcpy(buf, pending_.data(), raw);
     pending_.clear();
 
     const auto packetLength = [&] { return std::size_t{readU16(buf + 1)}; };
-    const auto complete = [&] { return decoded >= 3 && decoded >= packetLength() + 5; };
+    const auto complete = [&] { return decoded >= 3 && decoded >= packetLength() + headerSize; };
 
     for (;;) {
         // Unstuff what is held.
@@ -213,11 +222,19 @@ int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
             // A lone escape at the end waits for the byte that completes it.
             const bool escapeWaits = next == nullptr && segment > 0 && rawBegin[segment - 1] == ESCAPE;
             if (escapeWaits) --segment;
-            auto n = unstuff({rawBegin, segment});
-            if (n < 0) {
-                if (decoded < 5) return -1;  // a broken header
-                n = 0;                       // a broken piece later: dropped, reading goes on
+            if (decoded < headerSize) {
+                // The header (LEN and SEQ) is unstuffed on its own: a stuffing error there
+                // refuses the packet, one later only drops the broken piece.
+                const std::size_t headerRaw = rawLengthOf(rawBegin, segment, headerSize - decoded);
+                const auto n = unstuff({rawBegin, headerRaw});
+                if (n < 0) return -1;
+                std::memmove(rawBegin + n, rawBegin + headerRaw, raw - headerRaw);
+                decoded += static_cast<std::size_t>(n);
+                raw -= headerRaw;
+                segment -= headerRaw;
+                rawBegin = buf + decoded;
             }
+            const auto n = std::max<std::int64_t>(unstuff({rawBegin, segment}), 0);
             std::memmove(rawBegin + n, rawBegin + segment, raw - segment);
             decoded += static_cast<std::size_t>(n);
             raw -= segment;
