@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <fmt/args.h>
 #include <fmt/format.h>
 
 #include "texts/text_rows.hpp"
@@ -32,11 +31,11 @@ constexpr KindWords dailyPaymentKinds{"sales", "buys", "sales refund", "buys ref
 constexpr KindWords plainKinds{"sales", "buys", "sale refunds", "buy refunds"};
 // English: operation register department rows.
 constexpr KindWords countKinds{"sale", "buy", "sale return", "buy return"};
-// Russian, after "с", "оплат", "Накопление", "Количество", "чеков".
+// Russian: the genitive of every row but the charge rows.
 constexpr KindWords genitiveKinds{"продаж", "покупок", "возврата продаж", "возврата покупок"};
-// Russian, after "надбавок на": only the sale word changes.
+// Russian charge rows, after "надбавок на": only the sale word changes.
 constexpr KindWords chargeKinds{"продажи", "покупок", "возврата продаж", "возврата покупок"};
-// Russian, after "надбавок на" in the day counts of the operation registers: all four change.
+// Russian charge counts of the day in the operation registers: all four words change.
 constexpr KindWords dayChargeKinds{"продажи", "покупки", "возвраты продаж", "возвраты покупок"};
 
 // The values a run goes through, as written in the names.

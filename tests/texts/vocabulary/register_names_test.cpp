@@ -203,9 +203,6 @@ TEST(RegisterNames, KeysWithoutARowGiveTheirLookupsDefault) {
         {cashRegisterExName, 100, "Unknown cash register number", "Неизвестный денежный регистр"},
         {cashRegisterExName, 0, "Unknown cash register number", "Неизвестный денежный регистр"},
         {cashRegisterExName, INT_MIN, "Unknown cash register number", "Неизвестный денежный регистр"},
-        {operationRegisterName, 189, "Not used", "Не используется"},
-        {operationRegisterName, 192, "Not used", "Не используется"},
-        {operationRegisterName, 195, "Not used", "Не используется"},
         {operationRegisterName, 204, "Not used", "Не используется"},
         {operationRegisterName, 4096, "Not used", "Не используется"},
         {operationRegisterName, -1, "Not used", "Не используется"},
@@ -214,6 +211,11 @@ TEST(RegisterNames, KeysWithoutARowGiveTheirLookupsDefault) {
         SCOPED_TRACE(m.key);
         EXPECT_STREQ(m.lookup(m.key, en), m.english);
         EXPECT_STREQ(m.lookup(m.key, ru), m.russian);
+    }
+    // Unused in both languages.
+    for (std::int32_t key = 189; key <= 195; ++key) {
+        EXPECT_STREQ(operationRegisterName(key, en), "Not used");
+        EXPECT_STREQ(operationRegisterName(key, ru), "Не используется");
     }
     // Named in Russian only.
     for (std::int32_t key = 200; key <= 203; ++key) {
