@@ -1,0 +1,58 @@
+#include "tests/support/pty_pair.hpp"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+void makeRaw(int fd) {
+    termios attributes{};
+    if (::tcgetattr(fd, &attributes) == 0) {
+        ::cfmakeraw(&attributes);
+        ::tcsetattr(fd, TCSANOW, &attributes);
+    }
+}
+
+}  // namespace
+
+PtyPair::PtyPair() {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    slavePath_ = name;
+    makeRaw(master_);
+    makeRaw(slave_);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+PtyPair::~PtyPair() {
+    ::close(slave_);
+    ::close(master_);
+}
+
+std::size_t PtyPair::writeMaster(std::string_view bytes, std::chrono::milliseconds timeout) const {
+    return writeWithTimeout(master_, bytes.data(), bytes.size(), timeout);
+}
+
+std::size_t PtyPair::writeMaster(const Bytes& bytes, std::chrono::milliseconds timeout) const {
+    return writeWithTimeout(master_, bytes.data(), bytes.size(), timeout);
+}
+
+Bytes PtyPair::readMaster(std::size_t size, std::chrono::milliseconds timeout) const {
+    return readWithTimeout(master_, size, timeout);
+}
+
+termios PtyPair::slaveAttributes() const {
+    termios attributes{};
+    ::tcgetattr(slave_, &attributes);
+    return attributes;
+}
+
+}  // namespace testsupport

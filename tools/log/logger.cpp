@@ -1,0 +1,142 @@
+#include "tools/log/logger.hpp"
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+#include <fmt/format.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "tools/log/system_info.hpp"
+
+namespace ventrix {
+namespace {
+
+constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%t] [%n] %^[%L] %v%$";
+constexpr const char* kEol = "\r\n";
+constexpr std::size_t kNameWidth = 32;
+constexpr char kEllipsis = '\x85';
+
+// Read by the callback sink on every line and written once by installLogCallback; atomic so the
+// one store is visible to whichever thread builds the sink.
+std::atomic<LogCallback> storedCallback{nullptr};
+
+struct ChosenSink {
+    spdlog::sink_ptr sink;
+    bool fileFallback = false;
+};
+
+ChosenSink makeSink(const LogConfig& config) {
+    if (config.useCallback) return {std::make_shared<callback_sink>()};
+    auto console = [] { return std::make_shared<spdlog::sinks::stderr_color_sink_mt>(spdlog::color_mode::automatic); };
+    if (config.console) return {console()};
+    if (config.off) return {std::make_shared<spdlog::sinks::null_sink_mt>()};
+    try {
+        if (config.partSize == 0 && config.fileCount == 1)
+            return {std::make_shared<spdlog::sinks::basic_file_sink_mt>(config.path, false)};
+        return {std::make_shared<spdlog::sinks::rotating_file_sink_mt>(config.path, config.partSize,
+                                                                        config.fileCount, false)};
+    } catch (...) {
+        // Nothing can be logged yet: the warning follows the start lines.
+        return {console(), true};
+    }
+}
+
+bool initRootLogger(const spdlog::sink_ptr& sink, bool fileFallback) {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::local, kEol);
+    spdlog::set_formatter(formatter->clone());
+
+    spdlog::logger root(fmt::format("{:<32}", "orvanta"), sink);
+    // Setting the formatter on the root sets it on the shared sink and its child, so every
+    // logger on the sink writes this form.
+    root.set_formatter(std::move(formatter));
+    root.set_level(spdlog::level::info);
+    root.info(std::string(100, '-'));
+    root.info("orvanta log start!");
+    if (fileFallback) root.warn("driver was unable to open log file path. fallback to console sink");
+    const auto system = systemInfo();
+    root.info("OS: {} {}", system.osName, system.osVersion);
+    root.info("ARCH: {}", system.architecture);
+    return true;
+}
+
+const std::shared_ptr<spdlog::sinks::dist_sink_mt>& sharedSink() {
+    static const auto sink = [] {
+        auto chosen = makeSink(LogConfig::fromEnvironment());
+        auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
+        dist->add_sink(chosen.sink);
+        static const bool rootReady = initRootLogger(dist, chosen.fileFallback);
+        (void)rootReady;
+        return dist;
+    }();
+    return sink;
+}
+
+}  // namespace
+
+bool parseUnsigned32(const char* text, std::uint32_t& value) {
+    if (!text) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (std::isspace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!std::isdigit(*p)) return false;
+    std::uint64_t magnitude = 0;
+    for (; std::isdigit(*p); ++p) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > UINT32_MAX) return false;
+    }
+    value = static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
+LogConfig LogConfig::fromEnvironment() {
+    LogConfig config;
+    config.useCallback = storedCallback.load() != nullptr;
+    config.console = std::getenv("ORVANTA_DEBUG_CONSOLE") != nullptr;
+    if (const char* path = std::getenv("ORVANTA_LOG_PATH")) config.path = path;
+    config.off = config.path == "/dev/null" || config.path == "NUL";
+    parseUnsigned32(std::getenv("ORVANTA_LOG_FILE_COUNT"), config.fileCount);
+    parseUnsigned32(std::getenv("ORVANTA_LOG_PART_SIZE"), config.partSize);
+    return config;
+}
+
+void callback_sink::sink_it_(const spdlog::details::log_msg& msg) {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    const std::string line(formatted.data(), formatted.size());
+    try {
+        storedCallback.load()(line);
+    } catch (...) {
+        // The application's receiver failed on this line. There is nowhere left to report it
+        // (logging would call the receiver again); the line is dropped, the caller goes on.
+    }
+}
+
+void installLogCallback(LogCallback callback) {
+    static const bool stored = (storedCallback.store(callback), true);
+    (void)stored;
+}
+
+std::string paddedLoggerName(const std::string& name) {
+    if (name.size() <= kNameWidth) return fmt::format("{:<32}", name);
+    return fmt::format("{:<32}", name.substr(0, kNameWidth - 1) + kEllipsis);
+}
+
+std::shared_ptr<spdlog::logger> getLogger(const std::string& name) {
+    const auto& sink = sharedSink();
+    auto padded = paddedLoggerName(name);
+    if (auto registered = spdlog::get(padded)) return registered;
+    auto logger = std::make_shared<spdlog::logger>(std::move(padded), sink);
+    logger->set_level(spdlog::level::info);
+    return logger;
+}
+
+}  // namespace ventrix

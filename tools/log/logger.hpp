@@ -1,0 +1,66 @@
+#pragma once
+// Named loggers on one process-wide sink.
+//
+// Every component of the library logs through a logger handed out by `getLogger`. All of them
+// write to one shared sink that is chosen once, at the first `getLogger` of the process, from
+// the application's log callback (when one was installed before) or the environment:
+//
+//   ORVANTA_DEBUG_CONSOLE   defined (any value): coloured console on stderr
+//   ORVANTA_LOG_PATH        the log file (default "orvanta.log"); "/dev/null" or "NUL": nothing
+//   ORVANTA_LOG_FILE_COUNT  older files kept by the rotating file (default 2)
+//   ORVANTA_LOG_PART_SIZE   bytes per file before it rotates (default 10 MiB); 0 together with
+//                           a file count of 1 gives one file that grows without limit
+//
+// A file that cannot be opened falls back to the console with a warning line. Every line reads
+// "[date time.ms] [thread] [name padded to 32] [level letter] message" and ends in CR LF.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
+
+namespace ventrix {
+
+// The application's line receiver: gets every formatted line, CR LF included.
+using LogCallback = void (*)(const std::string& line);
+
+// The only way the library obtains a logger; never null. Each call makes a logger object of
+// its own (own level, starting at info) on the shared sink: fetch it once and keep it.
+std::shared_ptr<spdlog::logger> getLogger(const std::string& name);
+
+// Stores the log callback. Only the first call in the process counts (even with a null
+// callback); and only a callback stored before the first `getLogger` is ever called.
+void installLogCallback(LogCallback callback);
+
+// The name as loggers carry it: cut to 31 bytes plus the byte 0x85 (the single-byte ellipsis)
+// when longer than 32 bytes, then left-aligned and padded to 32 columns.
+std::string paddedLoggerName(const std::string& name);
+
+// The sink that hands each formatted line to the stored log callback. It exists only when the
+// callback was stored before the sink was chosen, so the callback is never null here.
+class callback_sink final : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override;
+    void flush_() override {}
+};
+
+// The settings the shared sink is chosen from, read once at the first `getLogger`.
+struct LogConfig {
+    bool useCallback = false;
+    bool console = false;
+    bool off = false;
+    std::uint32_t fileCount = 2;
+    std::uint32_t partSize = 0xA00000;
+    std::string path = "orvanta.log";
+
+    static LogConfig fromEnvironment();
+};
+
+// A 32-bit unsigned decimal as the C conversion reads it (leading blanks, one optional sign,
+// digits up to the first non-digit; a minus negates modulo 2^32). False, with `value` left
+// alone, when no digit was read or the number does not fit in 32 bits.
+bool parseUnsigned32(const char* text, std::uint32_t& value);
+
+}  // namespace ventrix
