@@ -74,6 +74,7 @@ TEST_F(SslSocketIOTest, ConnectsChecksTheCertificateAndMovesBytes) {
     ASSERT_TRUE(io.open());
     EXPECT_EQ(io.write("hello", 5), 5);
     EXPECT_EQ(readText(io, 5), "hello");
+    ASSERT_TRUE(server.waitForHandshakes(1, 2000ms));
     EXPECT_EQ(server.handshakeCount(), 1u);
     EXPECT_EQ(server.serverNames(), std::vector<std::string>{"localhost"});
     EXPECT_TRUE(CapturedLog::get().has('D', "ssl handshake done!"));
@@ -152,6 +153,7 @@ TEST_F(SslSocketIOTest, CnHostIsTheNameSentAndCheckedNotTheHost) {
     TlsServer server(serving(certs.wrongName()));
     SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "wrong.example");
     EXPECT_TRUE(io.open());
+    ASSERT_TRUE(server.waitForHandshakes(1, 2000ms));
     EXPECT_EQ(server.serverNames(), std::vector<std::string>{"wrong.example"});
 }
 
@@ -234,6 +236,7 @@ TEST_F(SslSocketIOTest, OpeningTwiceDoesNothingAndADirectSecondOpenWarns) {
     EXPECT_TRUE(CapturedLog::get().lines().empty());
     EXPECT_TRUE(io.doOpen());
     EXPECT_TRUE(CapturedLog::get().has('W', "already connected!?"));
+    ASSERT_TRUE(server.waitForHandshakes(1, 2000ms));
     EXPECT_EQ(server.handshakeCount(), 1u);
 }
 
