@@ -244,6 +244,7 @@ constexpr TextRow<std::int32_t> resultRows[] = {
     {227, "Ошибка купюроприемника"}, // [ru-review]
     {228, "Итог купюроприемника не нулевой"}, // [ru-review]
 };
+
 }  // namespace
 
 TextRows<std::int32_t> fnResultCodeTextsRussian() { return firstPartRows; }

@@ -8,8 +8,8 @@
 //       namespace orvanta::rows {
 //       namespace {
 //       constexpr TextRow<std::int32_t> english[] = {
-//           {0x01, "Get dump"},
-//           ...
+//           {0x01, "..."},
+//           {0x02, "..."},
 //       };
 //       }  // namespace
 //       TextRows<std::int32_t> commandNamesEnglish() { return english; }

@@ -5,6 +5,7 @@
 // static lifetime. It is built once, at its first lookup, from the fixed rows its builder
 // hands out, and only read afterwards, so lookups on any thread need no lock and allocate
 // nothing.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <unordered_map>

@@ -1,10 +1,13 @@
 #include <climits>
+#include <cstdio>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/subprocess.hpp"
 #include "tests/texts/result_codes/script_checks.hpp"
 #include "texts/text_lookups.hpp"
 #include "texts/text_rows.hpp"
@@ -154,6 +157,31 @@ TEST(ErrorText, EveryCodeWithARowIsAnsweredByItsOwnRowNotTheDefault) {
         if (code == -8) continue;  // its own row has the default's text
         EXPECT_STRNE(errorText(code, kLanguageEnglish), "Unknown error");
         EXPECT_STRNE(errorText(code, kLanguageRussian), "Неопознанная ошибка");
+    }
+}
+
+// Run in a fresh process: a sample of the texts in the process's own language, for a reader
+// to check by eye in the test log.
+TEST(ResultCodeChild, DISABLED_PrintsSample) {
+    for (std::int32_t code : {-50, -12, -9, -8, -1, 0, 1, 33, 47, 51, 115, 128, 172, 205, 228, 19}) {
+        std::printf("%d: %s\n", static_cast<int>(code), errorText(code, currentLanguage()));
+    }
+}
+
+TEST(ResultCodeSample, EachLanguagePrintsItsOwnTextsInAFreshProcess) {
+    struct Case {
+        const char* lang;
+        const char* zeroLine;
+        const char* unknownLine;
+    };
+    for (const Case& c : {Case{"ru", "0: Ошибок нет\n", "19: Неопознанная ошибка\n"},
+                          Case{"en", "0: No errors\n", "19: Unknown error\n"}}) {
+        const auto child = testsupport::runChildTest("ResultCodeChild.DISABLED_PrintsSample",
+                                                     testsupport::ProcessOptions{{"ORVANTA_LANG", c.lang}});
+        ASSERT_TRUE(child.childTestPassed()) << child.describe();
+        EXPECT_NE(child.out.find(c.zeroLine), std::string::npos) << child.out;
+        EXPECT_NE(child.out.find(c.unknownLine), std::string::npos) << child.out;
+        std::cout << "ORVANTA_LANG=" << c.lang << "\n" << child.out;
     }
 }
 
