@@ -1,0 +1,40 @@
+#include "device/protocol/commands/device_commands.hpp"
+
+#include "device/protocol/commands/text_width.hpp"
+
+namespace orvanta {
+
+void CashRegisterRequestCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    if (registerNumber_ <= 0xFF) {
+        stream.writeValue(static_cast<std::uint8_t>(registerNumber_));
+    } else {
+        stream.writeValue(registerNumber_);
+    }
+}
+
+void SetSerialNumberCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    writeTextField(stream, serial_, 8, 8);
+}
+
+void FiscalizationCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(newPassword_).writeValue(registrationNumber_).writeValue(taxpayerNumber_);
+}
+
+std::uint16_t ProtocolRiderCommand::codeOf(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || data == nullptr || (data[0] == 0xFF && size < 2)) {
+        throw BadCommandResultException(kResultBadLength);
+    }
+    return data[0] == 0xFF ? static_cast<std::uint16_t>(0xFF00 | data[1]) : data[0];
+}
+
+ProtocolRiderCommand::ProtocolRiderCommand(const std::uint8_t* data, std::size_t size)
+    : BaseCommand(codeOf(data, size)), bytes_(data, data + size) {}
+
+void ProtocolRiderCommand::serialize(ByteStream& stream, const CommandContext*) const {
+    stream.writeBytes(bytes_);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,104 @@
+#include "device/protocol/commands/print_commands.hpp"
+
+#include "device/protocol/commands/text_width.hpp"
+#include "device/protocol/device_context.hpp"
+
+namespace orvanta {
+namespace {
+
+// The device's properties when the context names a device, else null.
+const DeviceProperties* deviceOf(const CommandContext* context) {
+    if (context == nullptr || context->device == nullptr) return nullptr;
+    return &context->device->deviceProperties();
+}
+
+}  // namespace
+
+PrintLineCommand::PrintLineCommand(std::uint16_t code, std::uint32_t password, std::string text, std::uint8_t flags,
+                                   std::uint32_t textMin, bool withFont, std::uint8_t font)
+    : PasswordCommand(code, password),
+      text_(std::move(text)),
+      flags_(flags),
+      textMin_(textMin),
+      withFont_(withFont),
+      font_(font) {}
+
+void PrintLineCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(flags_);
+    if (withFont_) stream.writeValue(font_);
+    writeTextField(stream, text_, textMin_, deviceTextMax(stream, context, kTextMax));
+}
+
+void PrintDocumentHeaderCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    writeTextField(stream, title_, 30, 30);
+    stream.writeValue(documentNumber_);
+}
+
+void PrintBarcodeLineCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(repeatCount_);
+    const DeviceProperties* device = deviceOf(context);
+    if (device == nullptr || device->hasAdvancedGraphicsFlags()) stream.writeValue(alignment_);
+    stream.writeBytes(line_);
+    if (device != nullptr && line_.size() < device->getMaxDrawLineWidth()) {
+        stream.writeBytes(std::vector<std::uint8_t>(device->getMaxDrawLineWidth() - line_.size(), 0));
+    }
+}
+
+bool UploadDataCommand::isValid(const CommandContext*) const {
+    return data_.size() <= kMaxData && blockNumber_ < kBlockLimit;
+}
+
+void UploadDataCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(dataType_).writeValue(blockNumber_).writeBytes(data_);
+}
+
+void LoadGraphics512Command::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(lineLength_).writeValue(firstLine_).writeValue(lineCount_).writeValue(bufferType_);
+    stream.writeBytes(data_);
+}
+
+void LoadGraphicsExCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(lineNumber_).writeBytes(data_);
+}
+
+void PrintGraphicsExCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(firstLine_).writeValue(lastLine_);
+    const DeviceProperties* device = deviceOf(context);
+    if (device == nullptr || device->hasAdvancedGraphicsFlags()) stream.writeValue(flags_);
+}
+
+WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
+                                     std::uint8_t field, std::string text, std::uint32_t size)
+    : PasswordCommand(kCode, password),
+      kind_(0),
+      table_(table),
+      row_(row),
+      field_(field),
+      text_(std::move(text)),
+      number_(0),
+      size_(size) {}
+
+WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
+                                     std::uint8_t field, std::uint32_t number, std::uint32_t size)
+    : PasswordCommand(kCode, password), kind_(1), table_(table), row_(row), field_(field), number_(number), size_(size) {}
+
+void WriteTableCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeValue(table_).writeValue(row_).writeValue(field_);
+    if (kind_ == 1) {
+        std::vector<std::uint8_t> value(size_, 0);
+        for (std::uint32_t i = 0; i < size_ && i < 4; ++i) value[i] = static_cast<std::uint8_t>(number_ >> (8 * i));
+        stream.writeBytes(value);
+    } else {
+        writeTextField(stream, text_, size_, size_);
+    }
+}
+
+}  // namespace orvanta

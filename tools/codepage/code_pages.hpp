@@ -1,0 +1,35 @@
+#pragma once
+// Conversions between UTF-8 (the library's own texts), Windows-1251 (the registers' texts on
+// the wire) and CP866 (older devices and one fiscal-storage text).
+//
+// Every function takes a byte string and returns a new one; none keeps state of its own or
+// throws (except when memory runs out), and all may run on any thread at once.
+#include <string>
+#include <string_view>
+
+namespace ventrix {
+
+// One byte per input byte: ASCII as it is, the Cyrillic letters and the few symbols both code
+// pages share moved to their place, every other byte of 0x80 and above as a blank.
+std::string cp1251ToCp866(std::string_view text);
+std::string cp866ToCp1251(std::string_view text);
+
+// Windows-1251 to UTF-8. The one byte the code page leaves unassigned, 0x98, becomes a blank
+// and the rest of the text is converted as usual. `ok`, when given, is set to true.
+std::string cp1251ToUtf8(std::string_view text, bool* ok = nullptr);
+
+// CP866 to UTF-8, through Windows-1251.
+std::string cp866ToUtf8(std::string_view text);
+
+// UTF-8 to Windows-1251. A character without a Windows-1251 byte becomes `replacement`; with
+// replacement 0 it fails the whole text instead. A text that ends inside a character gets one
+// `replacement` for it (with 0: the converted part is kept, and `ok` stays false). A byte that
+// cannot begin a character here (a stray continuation byte, an overlong lead 0xC0/0xC1, the
+// lead of a four-byte character) fails the whole text whatever the replacement. A failed text
+// is returned empty with `ok` false; `ok` true means every character found its place.
+std::string utf8ToCp1251(std::string_view text, bool* ok = nullptr, char replacement = '?');
+
+// UTF-8 to CP866: unmappable characters become blanks; a text that fails comes back empty.
+std::string utf8ToCp866(std::string_view text);
+
+}  // namespace ventrix
