@@ -10,6 +10,7 @@
 
 #include "tests/emulator/core/raw_host.hpp"
 #include "tests/support/subprocess.hpp"
+#include "tests/support/test_certs.hpp"
 
 namespace emutest {
 namespace {
@@ -91,13 +92,19 @@ std::pair<std::string, std::uint16_t> hostPort(const std::string& uri) {
 }
 
 TEST(EmulatorProgram, PrintsItsUrisAndServesAnotherProcess) {
-    RunningProgram program({"--tcp", "0", "--pty", "--protocol", "v2", "--control", "0", "--admin-password", "42"});
-    std::string v4 = program.line(), v6 = program.line(), pty = program.line(), control = program.line();
+    const auto& certs = testsupport::TestCerts::get();
+    RunningProgram program({"--tcp", "0", "--pty", "--protocol", "v2", "--control", "0", "--admin-password", "42",
+                            "--tls", "0", "--cert", certs.good().cert, "--key", certs.good().key, "--ca",
+                            certs.caCert(), "--cn", "localhost"});
+    std::string v4 = program.line(), v6 = program.line(), pty = program.line(), tls = program.line(),
+                control = program.line();
     ASSERT_EQ(v4.rfind("tcp://127.0.0.1:", 0), 0u) << v4;
     EXPECT_NE(v4.find("?protocol=v2"), std::string::npos);
     ASSERT_EQ(v6.rfind("tcp://[::1]:", 0), 0u) << v6;
     ASSERT_EQ(pty.rfind("serial:///dev/", 0), 0u) << pty;
     EXPECT_NE(pty.find("protocol=v2"), std::string::npos);
+    ASSERT_EQ(tls.rfind("tls://127.0.0.1:", 0), 0u) << tls;
+    EXPECT_NE(tls.find("?protocol=v2&ca_path=" + certs.caCert() + "&cn_host=localhost"), std::string::npos) << tls;
     ASSERT_EQ(control.rfind("control://127.0.0.1:", 0), 0u) << control;
 
     auto [host4, port4] = hostPort(v4);
@@ -107,6 +114,8 @@ TEST(EmulatorProgram, PrintsItsUrisAndServesAnotherProcess) {
     EXPECT_EQ(RawHost::tcp(host6, port6).v2Exchange(2, hex("FC")).at(0), 0xFC);
     std::string path = pty.substr(std::string("serial://").size(), pty.find('?') - std::string("serial://").size());
     EXPECT_EQ(RawHost::serial(path).v2Exchange(3, hex("13 01 00 00 00")), hex("13 00 01"));
+    auto [hostT, portT] = hostPort(tls);
+    EXPECT_EQ(RawHost::tls(hostT, portT, certs.caCert(), "localhost").v2Exchange(4, hex("FC")).at(0), 0xFC);
 
     auto [hostC, portC] = hostPort(control);
     RawHost ctl = RawHost::tcp(hostC, portC);

@@ -15,6 +15,27 @@
 
 namespace emutest {
 
+namespace {
+
+class FdChannel : public ByteChannel {
+public:
+    explicit FdChannel(int fd) : fd_(fd) {}
+    ~FdChannel() override { ::close(fd_); }
+    bool write(const std::uint8_t* data, std::size_t size) override {
+        return testsupport::writeWithTimeout(fd_, data, size, 2000ms) == size;
+    }
+    long readSome(std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout) override {
+        if (!testsupport::readableWithin(fd_, timeout)) return 0;
+        ssize_t n = ::read(fd_, data, size);
+        return n > 0 ? static_cast<long>(n) : -1;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 RawHost RawHost::tcp(const std::string& host, std::uint16_t port) {
     bool v6 = host.find(':') != std::string::npos;
     int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -39,7 +60,7 @@ RawHost RawHost::tcp(const std::string& host, std::uint16_t port) {
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return RawHost(fd);
+    return RawHost(std::make_unique<FdChannel>(fd));
 }
 
 RawHost RawHost::serial(const std::string& path) {
@@ -49,41 +70,44 @@ RawHost RawHost::serial(const std::string& path) {
     ::tcgetattr(fd, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
-    return RawHost(fd);
-}
-
-RawHost::RawHost(RawHost&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-RawHost::~RawHost() {
-    if (fd_ >= 0) ::close(fd_);
+    return RawHost(std::make_unique<FdChannel>(fd));
 }
 
 void RawHost::send(const Bytes& bytes) const {
-    if (testsupport::writeWithTimeout(fd_, bytes.data(), bytes.size(), 2000ms) != bytes.size())
-        throw std::runtime_error("write failed");
+    if (!channel_->write(bytes.data(), bytes.size())) throw std::runtime_error("write failed");
 }
 
 Bytes RawHost::read(std::size_t size, std::chrono::milliseconds timeout) const {
-    return testsupport::readWithTimeout(fd_, size, timeout);
+    Bytes out(size);
+    std::size_t got = 0;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (got < size) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        long n = channel_->readSome(out.data() + got, size - got, left);
+        if (n < 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return out;
 }
 
 Bytes RawHost::drain(std::chrono::milliseconds quiet) const {
     Bytes all;
-    while (testsupport::readableWithin(fd_, quiet)) {
-        Bytes one = read(1, quiet);
-        if (one.empty()) break;
-        all.push_back(one[0]);
+    std::uint8_t chunk[256];
+    for (;;) {
+        long n = channel_->readSome(chunk, sizeof chunk, quiet);
+        if (n <= 0) break;
+        all.insert(all.end(), chunk, chunk + n);
     }
     return all;
 }
 
 bool RawHost::sawEnd(std::chrono::milliseconds timeout) const {
     auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::uint8_t chunk[256];
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!testsupport::readableWithin(fd_, 50ms)) continue;
-        std::uint8_t b;
-        ssize_t n = ::read(fd_, &b, 1);
-        if (n <= 0) return true;
+        if (channel_->readSome(chunk, sizeof chunk, 50ms) < 0) return true;
     }
     return false;
 }

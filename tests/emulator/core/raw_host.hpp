@@ -4,6 +4,7 @@
 // own so that the tests never lean on the emulator's own framing code.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,23 @@ namespace emutest {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
+// What carries the host's bytes: a descriptor, or a TLS client.
+class ByteChannel {
+public:
+    virtual ~ByteChannel() = default;
+    virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+    // Bytes read (> 0), 0 when nothing came within `timeout`, -1 when the stream ended.
+    virtual long readSome(std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout) = 0;
+};
+
 class RawHost {
 public:
     static RawHost tcp(const std::string& host, std::uint16_t port);
     static RawHost serial(const std::string& path);
-    RawHost(RawHost&& other) noexcept;
-    ~RawHost();
+    // TLS to host:port, the certificate checked against `caFile` for `serverName`.
+    static RawHost tls(const std::string& host, std::uint16_t port, const std::string& caFile,
+                       const std::string& serverName);
+    explicit RawHost(std::unique_ptr<ByteChannel> channel) : channel_(std::move(channel)) {}
 
     void send(const Bytes& bytes) const;
     // Exactly `size` bytes, or fewer when they did not come within `timeout`.
@@ -38,11 +50,8 @@ public:
     // Sends DATA with SEQ and returns the answer's DATA; the answer's SEQ goes to `answerSeq`.
     Bytes v2Exchange(std::uint16_t seq, const Bytes& data, std::uint16_t* answerSeq = nullptr) const;
 
-    int fd() const { return fd_; }
-
 private:
-    explicit RawHost(int fd) : fd_(fd) {}
-    int fd_;
+    std::unique_ptr<ByteChannel> channel_;
 };
 
 std::uint8_t lrc(const Bytes& data);
