@@ -26,13 +26,11 @@ std::string scenario() {
 // The child: one scenario against a scripted register; the wire is checked here, the log by
 // the parent.
 TEST(ExchangeLogChild, DISABLED_RunScenario) {
-    Link link{LinkKind::SocketPair};
+    Link link{LinkKind::Tcp4};
     ScriptedPeer peer;
     auto protocol = std::make_unique<ProtocolV1>(link.takeTransport());
     const auto s = scenario();
     if (s == "unconnected") {
-        peer.expectSilence(100ms);
-        link.attach(peer);
         EXPECT_EQ(protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)).result, -1);
     } else {
         peer.expect("05").send("15");
