@@ -407,6 +407,17 @@ TEST_F(SslSocketIOTest, AZeroByteWriteIsAFailure) {
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_write failed "));
 }
 
+TEST_F(SslSocketIOTest, AnEmptyReadMovesNothingAndKeepsTheConnection) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    char buf[1];
+    EXPECT_EQ(io.read(buf, 0), 0);
+    EXPECT_TRUE(io.isOpen());
+    EXPECT_EQ(io.write("x", 1), 1);
+    EXPECT_EQ(readText(io, 1), "x");
+}
+
 TEST_F(SslSocketIOTest, ClearingInputClearsNothing) {
     TlsServer server(serving(certs.good()));
     SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
