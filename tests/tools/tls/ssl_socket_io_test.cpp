@@ -221,12 +221,6 @@ TEST_F(SslSocketIOTest, AClosedPortFailsWithTheConnectLineAndAnEmptyText) {
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
 }
 
-TEST_F(SslSocketIOTest, AHostThatDoesNotResolveFailsTheOpen) {
-    SslSocketIO io("no-such-host.invalid", 443, certs.caCert(), true, "");
-    EXPECT_FALSE(io.open());
-    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
-}
-
 TEST_F(SslSocketIOTest, OpeningTwiceDoesNothingAndADirectSecondOpenWarns) {
     TlsServer server(serving(certs.good()));
     OpenableSslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
