@@ -344,7 +344,7 @@ TEST_F(SslSocketIOTest, AStalledHandshakeEndsAtTheTimeout) {
     EXPECT_FALSE(io.open());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not a speed check
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_handshake failed SSL - The operation timed out"));
-    EXPECT_EQ(server.acceptedCount(), 1u);
+    EXPECT_TRUE(server.waitForAccepted(1, 2000ms));
 }
 
 TEST_F(SslSocketIOTest, APlainTcpPeerFailsTheHandshake) {
