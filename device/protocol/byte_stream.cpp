@@ -100,6 +100,12 @@ ByteStream& ByteStream::readBytes(std::vector<std::uint8_t>& bytes) {
     return read(std::span<std::uint8_t>(bytes.data(), width));
 }
 
+ByteStream& ByteStream::readRestAsBytes(std::vector<std::uint8_t>& bytes) {
+    bytes.assign(buffer_->begin() + position_, buffer_->begin() + end_);
+    position_ = end_;
+    return *this;
+}
+
 ByteStream& ByteStream::writeString(const std::string& text) {
     const std::size_t n = std::min<std::size_t>(text.size(), limits_.max);
     write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), n));

@@ -103,6 +103,8 @@ public:
     ByteStream& writeBytes(const std::vector<std::uint8_t>& bytes);
     // Exactly min-limit bytes into the first places of `bytes` (enlarged when shorter).
     ByteStream& readBytes(std::vector<std::uint8_t>& bytes);
+    // `bytes` becomes everything left before the end.
+    ByteStream& readRestAsBytes(std::vector<std::uint8_t>& bytes);
 
     // Writes the text cut to the max limit and zero-padded to the min limit.
     ByteStream& writeString(const std::string& text);

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "device/protocol/service_commands.hpp"
+#include "device/protocol/answers/all_answers.hpp"
 
 namespace orvanta {
 namespace {
@@ -30,6 +31,99 @@ TEST(BaseCommand, PasswordBytesAreMarkedSecretInTheStream) {
     ASSERT_EQ(stream.secretRanges().size(), 1U);
     EXPECT_EQ(stream.secretRanges()[0].offset, 2U);
     EXPECT_EQ(stream.secretRanges()[0].size, 4U);
+}
+
+template <std::uint16_t Code, class Answer>
+Bytes passwordTemplate() {
+    static_assert(std::is_same_v<typename TemplatePasswordCommand<Code, Answer>::Response, Answer>);
+    return TemplatePasswordCommand<Code, Answer>(kPassword).toBytes(nullptr);
+}
+
+template <std::uint16_t Code, class Answer>
+Bytes plainTemplate() {
+    static_assert(std::is_same_v<typename TemplateBaseCommand<Code, Answer>::Response, Answer>);
+    return TemplateBaseCommand<Code, Answer>().toBytes(nullptr);
+}
+
+Bytes head(std::uint16_t code) {
+    Bytes bytes;
+    if (code > 0xFF) {
+        bytes.push_back(0xFF);
+    }
+    bytes.push_back(static_cast<std::uint8_t>(code));
+    return bytes;
+}
+
+Bytes headWithPassword(std::uint16_t code) {
+    Bytes bytes = head(code);
+    bytes.insert(bytes.end(), {0x01, 0x02, 0x03, 0x04});
+    return bytes;
+}
+
+TEST(TemplateCommands, SendOnlyTheirHead) {
+    struct Row {
+        std::uint16_t code;
+        bool password;
+        Bytes (*bytes)();
+    } rows[] = {
+        {0x02, true, passwordTemplate<0x02, DumpNextDataCommandFields>},
+        {0x03, true, passwordTemplate<0x03, BaseResponse>},
+        {0x10, true, passwordTemplate<0x10, ReadShortStatusCommandFields>},
+        {0x11, true, passwordTemplate<0x11, ReadLongStatusCommandFields>},
+        {0x13, true, passwordTemplate<0x13, BaseOperatorNumberResponse>},
+        {0x16, false, plainTemplate<0x16, BaseResponse>},
+        {0x24, true, passwordTemplate<0x24, BaseResponse>},
+        {0x27, true, passwordTemplate<0x27, BaseResponse>},
+        {0x68, true, passwordTemplate<0x68, BaseResponse>},
+        {0x2B, true, passwordTemplate<0x2B, BaseOperatorNumberResponse>},
+        {0x2C, true, passwordTemplate<0x2C, BaseOperatorNumberResponse>},
+        {0x40, true, passwordTemplate<0x40, BaseOperatorNumberResponse>},
+        {0x41, true, passwordTemplate<0x41, BaseOperatorNumberResponse>},
+        {0x42, true, passwordTemplate<0x42, BaseOperatorNumberResponse>},
+        {0x43, true, passwordTemplate<0x43, BaseOperatorNumberResponse>},
+        {0x44, true, passwordTemplate<0x44, BaseOperatorNumberResponse>},
+        {0x52, true, passwordTemplate<0x52, BaseOperatorNumberResponse>},
+        {0x54, true, passwordTemplate<0x54, BaseOperatorNumberResponse>},
+        {0x88, true, passwordTemplate<0x88, BaseOperatorNumberResponse>},
+        {0x8C, true, passwordTemplate<0x8C, BaseOperatorNumberResponse>},
+        {0xB0, true, passwordTemplate<0xB0, BaseOperatorNumberResponse>},
+        {0xC6, true, passwordTemplate<0xC6, BaseOperatorNumberResponse>},
+        {0xC7, true, passwordTemplate<0xC7, BaseOperatorNumberResponse>},
+        {0xE0, true, passwordTemplate<0xE0, BaseOperatorNumberResponse>},
+        {0xE2, true, passwordTemplate<0xE2, BaseOperatorNumberResponse>},
+        {0xE3, true, passwordTemplate<0xE3, BaseOperatorNumberResponse>},
+        {0x61, false, plainTemplate<0x61, BaseResponse>},
+        {0x63, true, passwordTemplate<0x63, GetLastFmRecordDateCommandFields>},
+        {0x64, true, passwordTemplate<0x64, RangedFiscalReportResponse>},
+        {0x6B, false, plainTemplate<0x6B, GetErrorDescriptionCommandFields>},
+        {0x89, true, passwordTemplate<0x89, SubTotalCommandFields>},
+        {0xD1, true, passwordTemplate<0xD1, ReadShortIBMPrinterStatusCommandFields>},
+        {0xFC, false, plainTemplate<0xFC, GetDeviceModelCommandFields>},
+        {0xFF01, true, passwordTemplate<0xFF01, GetFsStatusCommandFields>},
+        {0xFF02, true, passwordTemplate<0xFF02, GetFsNumberCommandFields>},
+        {0xFF03, true, passwordTemplate<0xFF03, GetFsDurationCommandFields>},
+        {0xFF04, true, passwordTemplate<0xFF04, GetFsVersionInfoCommandFields>},
+        {0xFF08, true, passwordTemplate<0xFF08, BaseResponse>},
+        {0xFF35, true, passwordTemplate<0xFF35, BaseResponse>},
+        {0xFF37, true, passwordTemplate<0xFF37, BaseResponse>},
+        {0xFF3D, true, passwordTemplate<0xFF3D, BaseResponse>},
+        {0xFF41, true, passwordTemplate<0xFF41, BaseResponse>},
+        {0xFF42, true, passwordTemplate<0xFF42, BaseResponse>},
+        {0xFF09, true, passwordTemplate<0xFF09, FsFiscalResultsResponse>},
+        {0xFF30, true, passwordTemplate<0xFF30, GetFsBufferDataCommandFields>},
+        {0xFF39, true, passwordTemplate<0xFF39, GetInfoExchangeStatusCommandFields>},
+        {0xFF3B, true, passwordTemplate<0xFF3B, FsDocTLVReadCommandFields>},
+        {0xFF3E, true, passwordTemplate<0xFF3E, CloseFsFiscalModeCommandFields>},
+        {0xFF3F, true, passwordTemplate<0xFF3F, GetFdWithoutTicketCountCommandFields>},
+        {0xFF40, true, passwordTemplate<0xFF40, GetSessionParametrsCommandFields>},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        EXPECT_EQ(row.bytes(), row.password ? headWithPassword(row.code) : head(row.code));
+    }
+    // The table's own literal form, for two rows.
+    EXPECT_EQ((passwordTemplate<0x10, ReadShortStatusCommandFields>()), (Bytes{0x10, 0x01, 0x02, 0x03, 0x04}));
+    EXPECT_EQ((passwordTemplate<0xFF01, GetFsStatusCommandFields>()), (Bytes{0xFF, 0x01, 0x01, 0x02, 0x03, 0x04}));
 }
 
 TEST(ServiceCommands, RequestsAreTheCodeTheSubCodeAndTheirArguments) {

@@ -2,6 +2,8 @@
 // makes a logger runs in a fresh child process; the parent only looks at what came out.
 #include "tools/log/logger.hpp"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -110,6 +112,13 @@ TEST(LogSinkChild, DISABLED_LineForm) {
     EXPECT_TRUE(std::regex_match(line, form)) << line;
     for (const auto& start : lines) EXPECT_EQ(start.substr(start.size() - 2), "\r\n");
     EXPECT_NE(lines[0].find("] [orvanta                         ] [I] " + kDashes + "\r\n"), std::string::npos);
+    // The machine lines come from uname: the kernel's major.minor and the machine name.
+    EXPECT_TRUE(std::regex_search(lines[2], std::regex(R"(\] \[I\] OS: Linux \d+\.\d+\r\n$)"))) << lines[2];
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
+    if (std::string(u.machine) == "x86_64") {
+        EXPECT_NE(lines[3].find("] [I] ARCH: x86_64\r\n"), std::string::npos) << lines[3];
+    }
 }
 
 TEST(LogSinkChild, DISABLED_LateCallbackIsNeverCalled) {
@@ -263,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"count 3 after blanks and before letters", {{"ORVANTA_LOG_PART_SIZE", "300"}, {"ORVANTA_LOG_FILE_COUNT", " 3x"}}, Sink::File, "orvanta.log", 3},
         SinkCase{"size -1 wraps to 4 GiB", {{"ORVANTA_LOG_PART_SIZE", "-1"}}, Sink::File},
         SinkCase{"size of letters keeps 10 MiB", {{"ORVANTA_LOG_PART_SIZE", "big"}}, Sink::File},
+        SinkCase{"empty size keeps 10 MiB", {{"ORVANTA_LOG_PART_SIZE", ""}}, Sink::File},
         SinkCase{"huge size keeps 10 MiB", {{"ORVANTA_LOG_PART_SIZE", "99999999999999999999999"}}, Sink::File},
         SinkCase{"/dev/null", {{"ORVANTA_LOG_PATH", "/dev/null"}}, Sink::Nothing},
         SinkCase{"NUL", {{"ORVANTA_LOG_PATH", "NUL"}}, Sink::Nothing},
@@ -320,6 +330,28 @@ TEST(LogCallback, AThrowingCallbackLosesItsLineButNotTheProcess) {
 TEST(LoggerObjects, SameNameGivesTwoLoggersWithTheirOwnLevels) {
     auto r = runChildTest("LogSinkChild.DISABLED_SameNameGivesSeparateLoggers", testsupport::ProcessOptions(kNoFile));
     EXPECT_TRUE(r.childTestPassed()) << r.describe();
+}
+
+// ---- numbers of the file variables ---------------------------------------------------------------
+
+TEST(LogConfigNumber, ThirtyTwoBitUnsignedAsTheCConversionReadsIt) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> value;
+    };
+    const std::vector<Case> cases{
+        {"5", 5u},           {"+5", 5u},          {"  7z", 7u},         {"007", 7u},
+        {"4294967295", 4294967295u},                {"-1", 4294967295u},  {"-4294967295", 1u},
+        {"4294967296", std::nullopt},               {"-4294967296", std::nullopt},
+        {"99999999999999999999999", std::nullopt},  {"", std::nullopt},   {"-", std::nullopt},
+        {"- 1", std::nullopt},                      {"x1", std::nullopt}, {nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t value = 1234;
+        const bool read = ventrix::parseUnsigned32(c.text, value);
+        EXPECT_EQ(read, c.value.has_value()) << (c.text ? c.text : "<absent>");
+        EXPECT_EQ(value, c.value.value_or(1234)) << (c.text ? c.text : "<absent>");
+    }
 }
 
 // ---- names ---------------------------------------------------------------------------------------

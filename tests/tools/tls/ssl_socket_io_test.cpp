@@ -1,0 +1,441 @@
+#include "tools/tls/ssl_socket_io.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_certs.hpp"
+#include "tests/tools/tls/captured_log.hpp"
+#include "tools/log/log_flags.hpp"
+#include "tools/tlsserver/tls_server.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testlog::CapturedLog;
+using testsupport::CertPair;
+using testsupport::TestCerts;
+using ventrix::SslSocketIO;
+using ventrix::tlsserver::ByteSession;
+using ventrix::tlsserver::CloseStyle;
+using ventrix::tlsserver::ServerMode;
+using ventrix::tlsserver::TlsServer;
+using ventrix::tlsserver::TlsServerOptions;
+
+// Lets a test call the open step directly, past the base's open flag.
+class OpenableSslSocketIO : public SslSocketIO {
+public:
+    using SslSocketIO::doOpen;
+    using SslSocketIO::SslSocketIO;
+};
+
+TlsServerOptions serving(const CertPair& cert, ventrix::tlsserver::SessionHandler handler = {}) {
+    TlsServerOptions options;
+    options.certFile = cert.cert;
+    options.keyFile = cert.key;
+    options.handler = std::move(handler);
+    return options;
+}
+
+// Holds the session without reading until the client goes.
+void holdQuietly(ByteSession& session) {
+    std::uint8_t byte;
+    while (!session.failed()) session.read(&byte, 1, 100ms);
+}
+
+std::string readText(SslSocketIO& io, std::size_t size) {
+    std::string text(size, '\0');
+    std::size_t done = 0;
+    io.readAll(text.data(), size, &done);
+    text.resize(done);
+    return text;
+}
+
+class SslSocketIOTest : public ::testing::Test {
+protected:
+    void SetUp() override { CapturedLog::get().clear(); }
+
+    const TestCerts& certs = TestCerts::get();
+};
+
+TEST_F(SslSocketIOTest, ConnectsChecksTheCertificateAndMovesBytes) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    EXPECT_TRUE(io.isNetwork());
+    ASSERT_TRUE(io.open());
+    EXPECT_EQ(io.write("hello", 5), 5);
+    EXPECT_EQ(readText(io, 5), "hello");
+    ASSERT_TRUE(server.waitForHandshakes(1, 2000ms));
+    EXPECT_EQ(server.handshakeCount(), 1u);
+    EXPECT_EQ(server.serverNames(), std::vector<std::string>{"localhost"});
+    EXPECT_TRUE(CapturedLog::get().has('D', "ssl handshake done!"));
+    EXPECT_TRUE(CapturedLog::get().has('D', "Connecting to ssl://127.0.0.1:" + std::to_string(server.port()) + "..."));
+}
+
+TEST_F(SslSocketIOTest, ReachesAnIpv6LoopbackServerWrittenWithOrWithoutBrackets) {
+    auto options = serving(certs.good());
+    options.ipv6 = true;
+    TlsServer server(std::move(options));
+    for (std::string host : {"::1", "[::1]"}) {
+        SslSocketIO io(host, server.port(), certs.caCert(), true, "localhost");
+        ASSERT_TRUE(io.open()) << host;
+        EXPECT_EQ(io.write("v6", 2), 2);
+        EXPECT_EQ(readText(io, 2), "v6");
+    }
+}
+
+TEST_F(SslSocketIOTest, WithoutCnHostTheHostNameIsSentAndChecked) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO byName("localhost", server.port(), certs.caCert(), true, "");
+    EXPECT_TRUE(byName.open());
+    // The certificate names localhost, not the address.
+    SslSocketIO byAddress("127.0.0.1", server.port(), certs.caCert(), true, "");
+    EXPECT_FALSE(byAddress.open());
+    ASSERT_TRUE(server.waitForHandshakes(2, 2000ms));
+    EXPECT_EQ(server.serverNames().front(), "localhost");
+    EXPECT_EQ(server.serverNames().back(), "127.0.0.1");
+}
+
+TEST_F(SslSocketIOTest, AcceptsTheCaFileInDerForm) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCertDer(), true, "localhost");
+    EXPECT_TRUE(io.open());
+}
+
+struct VerifyCase {
+    const char* name;
+    const CertPair& (TestCerts::*cert)() const;
+    const char* cnHost;
+    const char* flagText;  // part of the library's description of the failed check
+};
+
+TEST_F(SslSocketIOTest, VerificationMatrix) {
+    const VerifyCase cases[] = {
+        {"wrong name", &TestCerts::wrongName, "localhost", "Common Name (CN) does not match"},
+        {"other cn_host", &TestCerts::good, "other.example", "Common Name (CN) does not match"},
+        {"not chained", &TestCerts::unchained, "localhost", "not correctly signed by the trusted CA"},
+        {"self-signed", &TestCerts::selfSigned, "localhost", "not correctly signed by the trusted CA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsServer server(serving((certs.*c.cert)()));
+
+        CapturedLog::get().clear();
+        SslSocketIO checked(server.host(), server.port(), certs.caCert(), true, c.cnHost);
+        EXPECT_FALSE(checked.open());
+        EXPECT_FALSE(checked.isOpen());
+        bool described = false;
+        for (const auto& line : CapturedLog::get().lines())
+            if (line.level == 'E' && line.message.rfind("unable to verify peer cert: ", 0) == 0)
+                described = line.message.find(c.flagText) != std::string::npos;
+        EXPECT_TRUE(described);
+
+        CapturedLog::get().clear();
+        SslSocketIO skipped(server.host(), server.port(), certs.caCert(), false, c.cnHost);
+        ASSERT_TRUE(skipped.open());
+        EXPECT_TRUE(CapturedLog::get().has(
+            'W', "unable to verify peer cert failed, verification=skip, continue anyway"));
+        EXPECT_EQ(skipped.write("ok", 2), 2);
+        EXPECT_EQ(readText(skipped, 2), "ok");
+    }
+}
+
+TEST_F(SslSocketIOTest, CnHostIsTheNameSentAndCheckedNotTheHost) {
+    TlsServer server(serving(certs.wrongName()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "wrong.example");
+    EXPECT_TRUE(io.open());
+    ASSERT_TRUE(server.waitForHandshakes(1, 2000ms));
+    EXPECT_EQ(server.serverNames(), std::vector<std::string>{"wrong.example"});
+}
+
+TEST_F(SslSocketIOTest, NoCaPathWithVerificationFailsBeforeTouchingTheNetwork) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), "", true, "localhost");
+    EXPECT_FALSE(io.open());
+    EXPECT_TRUE(CapturedLog::get().has('E', "empty/invalid ca_cert path"));
+    EXPECT_TRUE(CapturedLog::get().has('W', "open() false"));
+    EXPECT_EQ(server.acceptedCount(), 0u);
+}
+
+TEST_F(SslSocketIOTest, UnusableCaFilesFailAtLoadingWithoutConnecting) {
+    const std::string garbage = certs.writeFile("garbage.pem", "not a certificate at all\n\x01\x02\xff");
+    const std::string broken = certs.writeFile(
+        "broken.pem", "-----BEGIN CERTIFICATE-----\nMIIB!!!!not base64\n-----END CERTIFICATE-----\n");
+    const std::string paths[] = {"", certs.dir() + "/no-such-ca.pem", certs.dir(), garbage, broken};
+    TlsServer server(serving(certs.good()));
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        CapturedLog::get().clear();
+        SslSocketIO io(server.host(), server.port(), path, false, "localhost");
+        EXPECT_FALSE(io.open());
+        EXPECT_TRUE(CapturedLog::get().hasPrefix('E', "mbedtls_x509_crt_parse failed: "));
+    }
+    EXPECT_EQ(server.acceptedCount(), 0u);
+}
+
+TEST_F(SslSocketIOTest, AHalfValidCaFileKeepsTheCertificatesThatLoaded) {
+    std::string ca;
+    {
+        std::FILE* f = std::fopen(certs.caCert().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) ca.append(buf, n);
+        std::fclose(f);
+    }
+    const std::string mixed = certs.writeFile(
+        "mixed.pem", ca + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), mixed, true, "localhost");
+    EXPECT_TRUE(io.open());
+}
+
+TEST_F(SslSocketIOTest, AnOversizedCnHostFailsTheOpenCleanly) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, std::string(300, 'a'));
+    EXPECT_FALSE(io.open());
+    EXPECT_TRUE(CapturedLog::get().hasPrefix('E', "mbedtls_ssl_set_hostname failed "));
+}
+
+TEST_F(SslSocketIOTest, AClosedPortFailsWithTheConnectLineAndAnEmptyText) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ::close(fd);  // nothing listens there now
+
+    SslSocketIO io("127.0.0.1", ntohs(addr.sin_port), certs.caCert(), true, "localhost");
+    EXPECT_FALSE(io.open());
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
+}
+
+TEST_F(SslSocketIOTest, AHostThatDoesNotResolveFailsTheOpen) {
+    SslSocketIO io("no-such-host.invalid", 443, certs.caCert(), true, "");
+    EXPECT_FALSE(io.open());
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
+}
+
+TEST_F(SslSocketIOTest, OpeningTwiceDoesNothingAndADirectSecondOpenWarns) {
+    TlsServer server(serving(certs.good()));
+    OpenableSslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    CapturedLog::get().clear();
+    EXPECT_TRUE(io.open());
+    EXPECT_TRUE(CapturedLog::get().lines().empty());
+    EXPECT_TRUE(io.doOpen());
+    EXPECT_TRUE(CapturedLog::get().has('W', "already connected!?"));
+    ASSERT_TRUE(server.waitForHandshakes(1, 2000ms));
+    EXPECT_EQ(server.handshakeCount(), 1u);
+}
+
+TEST_F(SslSocketIOTest, AReadRunsIntoTheTimeoutAndTheConnectionStays) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    io.setTimeout(50ms);
+    char buf[8];
+    EXPECT_EQ(io.readSome(buf, sizeof buf), -1);
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_read failed SSL - The operation timed out"));
+    EXPECT_TRUE(io.isOpen());
+    io.setTimeout(2000ms);
+    EXPECT_EQ(io.write("after", 5), 5);
+    EXPECT_EQ(readText(io, 5), "after");
+}
+
+TEST_F(SslSocketIOTest, AZeroTimeoutFailsEveryReadAtOnce) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    io.setTimeout(0ms);
+    char buf[4];
+    EXPECT_EQ(io.readSome(buf, sizeof buf), -1);
+    EXPECT_TRUE(CapturedLog::get().has('E', "timeout..."));
+    EXPECT_TRUE(io.isOpen());
+}
+
+TEST_F(SslSocketIOTest, ATimeoutBeyondThirtyTwoBitsIsClampedNotWrapped) {
+    // 2^32 + 5 ms would wrap to 5 ms; the answer comes after 100 ms.
+    TlsServer server(serving(certs.good(), [](ByteSession& session) {
+        std::uint8_t buf[16];
+        long n = session.read(buf, sizeof buf, 2000ms);
+        std::this_thread::sleep_for(100ms);
+        if (n > 0) session.write(buf, static_cast<std::size_t>(n));
+        holdQuietly(session);
+    }));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    io.setTimeout(std::chrono::milliseconds((std::int64_t{1} << 32) + 5));
+    EXPECT_EQ(io.write("late", 4), 4);
+    char buf[4];
+    EXPECT_EQ(io.readSome(buf, sizeof buf), 4);
+}
+
+TEST_F(SslSocketIOTest, PeerCloseNotifyClosesTheTransportAndReopenShakesHandsAnew) {
+    TlsServer server(serving(certs.good(), [](ByteSession& session) {
+        const std::uint8_t bye[] = {'b', 'y', 'e'};
+        session.write(bye, sizeof bye);
+    }));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    EXPECT_EQ(readText(io, 3), "bye");
+    char buf[4];
+    EXPECT_EQ(io.read(buf, sizeof buf), -1);
+    EXPECT_TRUE(CapturedLog::get().has('E', "peer closing connection..."));
+    EXPECT_FALSE(io.isOpen());
+    EXPECT_EQ(io.read(buf, sizeof buf), -1);
+    EXPECT_TRUE(CapturedLog::get().has('W', "read() called, but IO closed"));
+
+    ASSERT_TRUE(io.open());
+    EXPECT_TRUE(server.waitForHandshakes(2, 2000ms));
+    EXPECT_EQ(readText(io, 3), "bye");
+}
+
+TEST_F(SslSocketIOTest, PeerTcpCloseWithoutCloseNotifyClosesTheTransport) {
+    auto options = serving(certs.good(), [](ByteSession&) {});
+    options.closeStyle = CloseStyle::TcpClose;
+    TlsServer server(std::move(options));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    char buf[4];
+    EXPECT_EQ(io.read(buf, sizeof buf), -1);
+    EXPECT_TRUE(CapturedLog::get().has('E', "peer closed connection"));
+    EXPECT_FALSE(io.isOpen());
+}
+
+TEST_F(SslSocketIOTest, ABrokenRecordClosesTheTransport) {
+    TlsServer server(serving(certs.good(), [](ByteSession& session) {
+        const std::uint8_t junk[] = {0x17, 0x03, 0x03, 0x00, 0x05, 1, 2, 3, 4, 5};
+        session.writeRaw(junk, sizeof junk);
+        holdQuietly(session);
+    }));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    char buf[8];
+    EXPECT_EQ(io.read(buf, sizeof buf), -1);
+    EXPECT_TRUE(CapturedLog::get().hasPrefix('E', "mbedtls_ssl_read failed "));
+    EXPECT_FALSE(io.isOpen());
+}
+
+TEST_F(SslSocketIOTest, CloseThenOpenPerformsAFreshHandshake) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    io.close();
+    EXPECT_FALSE(io.isOpen());
+    ASSERT_TRUE(io.open());
+    EXPECT_TRUE(server.waitForHandshakes(2, 2000ms));
+    EXPECT_EQ(io.write("again", 5), 5);
+    EXPECT_EQ(readText(io, 5), "again");
+}
+
+TEST_F(SslSocketIOTest, AStalledHandshakeEndsAtTheTimeout) {
+    auto options = serving(certs.good());
+    options.mode = ServerMode::StallHandshake;
+    TlsServer server(std::move(options));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(200ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(io.open());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not a speed check
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_handshake failed SSL - The operation timed out"));
+    EXPECT_EQ(server.acceptedCount(), 1u);
+}
+
+TEST_F(SslSocketIOTest, APlainTcpPeerFailsTheHandshake) {
+    auto options = serving(certs.good(), [](ByteSession& session) {
+        std::uint8_t hello[512];
+        session.read(hello, sizeof hello, 2000ms);
+        const char answer[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+        session.write(reinterpret_cast<const std::uint8_t*>(answer), sizeof answer - 1);
+    });
+    options.mode = ServerMode::PlainTcp;
+    TlsServer server(std::move(options));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(2000ms);
+    EXPECT_FALSE(io.open());
+    EXPECT_TRUE(CapturedLog::get().hasPrefix('E', "mbedtls_ssl_handshake failed "));
+}
+
+TEST_F(SslSocketIOTest, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
+    std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end the test process
+    auto options = serving(certs.good(), [](ByteSession&) {});
+    options.closeStyle = CloseStyle::TcpClose;
+    TlsServer server(std::move(options));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    ASSERT_TRUE(server.waitForIdle(2000ms));
+    const std::vector<char> block(16 * 1024, 'x');
+    std::int64_t rc = 0;
+    for (int i = 0; i < 100 && rc >= 0; ++i) rc = io.write(block.data(), block.size());
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(CapturedLog::get().hasPrefix('E', "mbedtls_ssl_write failed "));
+}
+
+TEST_F(SslSocketIOTest, AWriteToAPeerThatNeverReadsEndsAtTheTimeout) {
+    std::atomic<bool> release{false};
+    TlsServer server(serving(certs.good(), [&](ByteSession&) {
+        while (!release) std::this_thread::sleep_for(10ms);
+    }));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    io.setTimeout(100ms);
+    const std::vector<char> block(16 * 1024, 'x');
+    std::int64_t rc = 0;
+    for (int i = 0; i < 64 * 1024 && rc >= 0; ++i) rc = io.writeSome(block.data(), block.size());
+    release = true;
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_write failed SSL - The operation timed out"));
+}
+
+TEST_F(SslSocketIOTest, AZeroByteWriteIsAFailure) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    EXPECT_EQ(io.writeSome("", 0), -1);
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_write failed "));
+}
+
+TEST_F(SslSocketIOTest, ClearingInputClearsNothing) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    EXPECT_FALSE(io.clearInput());
+}
+
+TEST_F(SslSocketIOTest, TracesEveryTransferOnALineOfItsOwn) {
+    if ((ventrix::logFlags() & ventrix::log_flag::traceIo) == 0) GTEST_SKIP() << "byte trace switched off";
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    io.write("\x01\x02", 2);
+    char buf[4];
+    ASSERT_EQ(io.read(buf, 1), 1);
+    ASSERT_EQ(io.read(buf, 1), 1);
+    EXPECT_TRUE(CapturedLog::get().has('D', "-> 01 02"));
+    auto lines = CapturedLog::get().messagesOf("SslSocketIO_");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<- 01"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<- 02"), 1);
+}
+
+TEST_F(SslSocketIOTest, DestroyingAnOpenTransportEndsTheSession) {
+    TlsServer server(serving(certs.good()));
+    {
+        SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+        ASSERT_TRUE(io.open());
+    }
+    EXPECT_TRUE(server.waitForIdle(3000ms));
+}
+
+}  // namespace
