@@ -142,17 +142,25 @@ void LoopbackSocket::closeWithReset() {
     close();
 }
 
-LoopbackListener::LoopbackListener(Family family, int receiveBuffer) : family_(family) {
+LoopbackListener::LoopbackListener(Family family, int receiveBuffer, std::uint16_t port) : family_(family) {
     fd_ = ::socket(family == Family::V4 ? AF_INET : AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) fail("socket");
     // Accepted sockets inherit the buffer size; it has to be set before the handshake.
     if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    const int reuse = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     socklen_t length = 0;
-    sockaddr_storage address = loopbackAddress(family, 0, length);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) fail("bind");
-    if (::listen(fd_, 8) != 0) fail("listen");
+    sockaddr_storage address = loopbackAddress(family, port, length);
+    auto failClosing = [this](const char* what) {
+        const int error = errno;
+        close();
+        errno = error;
+        fail(what);
+    };
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) failClosing("bind");
+    if (::listen(fd_, 8) != 0) failClosing("listen");
     length = sizeof address;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) fail("getsockname");
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) failClosing("getsockname");
     port_ = ntohs(family == Family::V4 ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
                                        : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
 }

@@ -68,8 +68,9 @@ private:
 class LoopbackListener {
 public:
     // `receiveBuffer` > 0 sets SO_RCVBUF of the accepted sockets (a small one fills quickly
-    // when the test peer never reads).
-    explicit LoopbackListener(Family family = Family::V4, int receiveBuffer = 0);
+    // when the test peer never reads). `port` 0 lets the system pick a free one; another
+    // value listens again on a port a closed listener had.
+    explicit LoopbackListener(Family family = Family::V4, int receiveBuffer = 0, std::uint16_t port = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

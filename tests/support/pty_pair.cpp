@@ -34,7 +34,12 @@ PtyPair::PtyPair() {
 
 PtyPair::~PtyPair() {
     ::close(slave_);
-    ::close(master_);
+    closeMaster();
+}
+
+void PtyPair::closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
 }
 
 std::size_t PtyPair::writeMaster(std::string_view bytes, std::chrono::milliseconds timeout) const {

@@ -41,8 +41,12 @@ public:
     std::size_t writeMaster(const Bytes& bytes, std::chrono::milliseconds timeout = 1000ms) const;
     Bytes readMaster(std::size_t size, std::chrono::milliseconds timeout = 1000ms) const;
 
-    // The line settings of the port as the slave side sees them (tcgetattr).
+    // The line settings of the port as the slave side sees them (tcgetattr). The pty driver
+    // keeps speed, stop bits and flow control as set, but always reports 8 bits, no parity.
     termios slaveAttributes() const;
+
+    // The device goes away: a transport reading the slave sees the line end.
+    void closeMaster();
 
 private:
     int master_ = -1;

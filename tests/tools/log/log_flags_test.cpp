@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +99,29 @@ TEST(LogFlags, DiagnosticLoggersFollowBitFour) {
         ASSERT_TRUE(r.childTestPassed()) << r.describe();
         EXPECT_NE(r.out.find("LEVEL " + std::to_string(level) + "\n"), std::string::npos) << value << r.out;
     }
+}
+
+namespace {
+std::vector<std::string> received;
+void receive(const std::string& line) { received.push_back(line); }
+}  // namespace
+
+TEST(LogFlagsChild, DISABLED_CallbackAfterABadValueAtLoad) {
+    ventrix::installLogCallback(receive);
+    ventrix::logFlags();
+    ventrix::getLogger("after load")->info("line after the callback was stored");
+    EXPECT_TRUE(received.empty());
+}
+
+TEST(LogFlags, ABadValueFixesTheSinkWhileTheLibraryLoads) {
+    testsupport::TempDir dir;
+    auto r = testsupport::runChildTest("LogFlagsChild.DISABLED_CallbackAfterABadValueAtLoad",
+                                       testsupport::ProcessOptions{{"ORVANTA_LOG_FLAGS", "abc"}}.in(dir.path()));
+    ASSERT_TRUE(r.childTestPassed()) << r.describe();
+    const auto log = testsupport::readFile(dir.file("orvanta.log"));
+    const auto first = log.find(kErrorLine);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_LT(log.find("orvanta log start!"), first);
+    EXPECT_NE(log.find(kErrorLine, first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("line after the callback was stored\r\n"), std::string::npos) << log;
 }

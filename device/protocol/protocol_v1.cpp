@@ -1,0 +1,353 @@
+#include "device/protocol/protocol_v1.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include "device/protocol/service_commands.hpp"
+#include "texts/language.hpp"
+#include "texts/text_lookups.hpp"
+#include "tools/log/logger.hpp"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::size_t maxDataLength = 255;  // what the one-byte LEN can say
+
+std::shared_ptr<spdlog::logger> makeLogger(const void* self) {
+    return ventrix::getLogger(fmt::format("ProtocolV1_{}", self));
+}
+
+}  // namespace
+
+ProtocolV1::ProtocolV1(std::unique_ptr<ventrix::IoLayer> transport)
+    : PrinterProtocol(std::move(transport), makeLogger(this), bufferSizeV1, CommandContext::kProtocolV1) {}
+
+ProtocolV1::~ProtocolV1() { disconnect(); }
+
+std::uint8_t ProtocolV1::lrc(std::span<const std::uint8_t> bytes, std::uint8_t start) {
+    for (auto b : bytes) start ^= b;
+    return start;
+}
+
+void ProtocolV1::setAckTimeout(const std::chrono::milliseconds& value) {
+    if (value == ackTimeout_) return;
+    ackTimeout_ = value;
+    if (timeout() < value) logger()->warn("ACK timeout > timeout");
+    if (value < std::chrono::milliseconds(1000)) logger()->warn("ack_timeout too short <1 second");
+}
+
+void ProtocolV1::setPlainTransfer(bool on) {
+    if (on == plainTransfer_) return;
+    plainTransfer_ = on;
+    logger()->info("plain transfer mode {}", on ? "enabled" : "disabled");
+}
+
+void ProtocolV1::setIoTimeout(std::chrono::milliseconds value) { io().setTimeout(value); }
+
+bool ProtocolV1::open() {
+    const Deadline link(timeout());
+    setIoTimeout(timeout());
+    if (!io().open()) {
+        inStep_ = false;
+        return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) io().clearInput();
+        if (!io().isOpen()) {
+            inStep_ = false;
+            return false;
+        }
+        if (synchronize(link)) {
+            inStep_ = true;
+            return true;
+        }
+        inStep_ = false;
+        if (link.expired()) {
+            logger()->error("can't get NAK in {}ms. stopping...", link.elapsed().count());
+            return false;
+        }
+    }
+}
+
+void ProtocolV1::onConnected() {
+    if (switchOnConnect_) switchToPlainTransfer();
+}
+
+void ProtocolV1::close() {
+    PrinterProtocol::close();
+    plainTransfer_ = false;
+}
+
+void ProtocolV1::idleUntil(const Deadline& deadline) {
+    std::uint8_t sink[64];
+    while (!deadline.expired()) {
+        setIoTimeout(deadline.remaining());
+        if (io().read(sink, sizeof sink) < 0) return;
+    }
+}
+
+// Brings the link into step: ENQ until the register answers NAK. A frame the register still
+// holds (the answer to a command whose answer was lost) is taken, acknowledged and dropped.
+bool ProtocolV1::synchronize(const Deadline& deadline) {
+    if (plainTransfer_) return true;
+    enum class State { SendEnq, ReadReply, Inspect, WaitFrame, SendAck };
+    auto state = State::SendEnq;
+    std::size_t held = 0;
+    std::size_t index = 0;
+    auto* buf = syncBuffer_.data();
+    const std::size_t size = syncBuffer_.size();
+    // Reads more after the held bytes: false on a transport failure.
+    const auto readMore = [&] {
+        const auto n = io().read(buf + held, size - held);
+        if (n < 0) return false;
+        held += static_cast<std::size_t>(n);
+        return true;
+    };
+    for (;;) {
+        setIoTimeout(deadline.remaining());
+        switch (state) {
+        case State::SendEnq: {
+            io().clearInput();
+            held = index = 0;
+            const auto n = io().write(&ENQ, 1);
+            if (n < 0) return false;
+            if (n == 1) state = State::ReadReply;
+            break;
+        }
+        case State::ReadReply: {
+            const auto before = held;
+            if (!readMore()) {
+                logger()->error("read failed");
+                return false;
+            }
+            if (held > before) state = State::Inspect;
+            break;
+        }
+        case State::Inspect:
+            if (buf[index] == NAK) return true;
+            if (buf[index] == ACK) {
+                // The frame starts here; move it to the front so that a whole frame fits.
+                std::memmove(buf, buf + index, held - index);
+                held -= index;
+                index = 0;
+                state = State::WaitFrame;
+            } else if (buf[index] == PREFIX) {
+                if (++index >= held) state = State::ReadReply;
+            } else {
+                state = State::SendEnq;
+            }
+            break;
+        case State::WaitFrame:
+            // ACK STX LEN DATA LRC: a frame that cannot turn out right is waited on until the
+            // deadline, and nothing is sent for it.
+            if (held >= 2 && buf[1] != STX) {
+                idleUntil(deadline);
+                return false;
+            }
+            if (held < 3 || held < std::size_t{buf[2]} + 4) {
+                if (!readMore()) return false;
+                break;
+            }
+            if (lrc({buf + 2, std::size_t{buf[2]} + 1u}) != buf[3 + buf[2]]) {
+                idleUntil(deadline);
+                return false;
+            }
+            state = State::SendAck;
+            break;
+        case State::SendAck: {
+            const auto n = io().write(&ACK, 1);
+            if (n < 0) return false;
+            if (n == 1) state = State::SendEnq;
+            break;
+        }
+        }
+        if (deadline.expired()) return false;
+    }
+}
+
+int ProtocolV1::sendFrame(ByteStream& frame, const Deadline& deadline) {
+    SecretMarks marks;
+    const auto* data = frame.buffer().data();
+    for (const auto& secret : frame.secretRanges()) marks.mark(data + secret.offset, secret.size);
+    std::size_t sent = 0;
+    const std::size_t size = frame.size();
+    while (sent < size) {
+        setIoTimeout(deadline.remaining());
+        const auto n = io().write(data + sent, size - sent);
+        if (n < 0) return kResultIoError;
+        sent += static_cast<std::size_t>(n);
+        if (sent < size && deadline.expired()) return kResultIoError;
+    }
+    return 0;
+}
+
+int ProtocolV1::transfer(const BaseCommand& command, CommandScope& scope) {
+    if (!command.isValid(&context())) return kResultInvalidCommand;
+    const Deadline& deadline = scope.deadline();
+    ByteStream& stream = scope.stream();
+
+    // The frame is built first: a command too long for the one-byte LEN is refused before a
+    // single byte (an ENQ included) goes out. The synchronisation has a buffer of its own.
+    stream.reset(false);
+    const std::uint8_t lengthPlaceholder = 0;
+    if (!plainTransfer_) stream.write({&STX, 1});
+    const std::uint32_t lenOffset = stream.size();
+    stream.write({&lengthPlaceholder, 1});
+    command.serialize(stream, &context());
+    const std::size_t dataLength = stream.size() - lenOffset - 1;
+    if (dataLength > maxDataLength) return kResultInvalidCommand;
+    auto& buf = stream.buffer();
+    buf[lenOffset] = static_cast<std::uint8_t>(dataLength);
+    if (!plainTransfer_) {
+        const std::uint8_t check = lrc({buf.data() + lenOffset, dataLength + 1});
+        stream.write({&check, 1});
+    }
+
+    if (enqMode_ == EnqEnforced || !inStep_) {
+        setIoTimeout(deadline.remaining());
+        inStep_ = synchronize(deadline);
+        if (!inStep_) return kResultIoError;
+    }
+    if (deadline.expired() || sendFrame(stream, deadline) != 0) {
+        inStep_ = false;
+        return kResultIoError;
+    }
+    for (;;) {
+        const int r = readAnswer(stream.buffer(), scope);
+        if (r == 0) return 0;
+        inStep_ = false;
+        if (r == kResultIoError || deadline.expired()) return kResultIoError;
+        // A rejected answer (-11) is not acknowledged; the register may send it again.
+    }
+}
+
+int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scope) {
+    const Deadline& deadline = scope.deadline();
+    bool ackSeen = plainTransfer_;
+    const std::size_t header = plainTransfer_ ? 1 : 4;
+    std::size_t held = 0;
+    auto* buf = buffer.data();
+    const std::size_t size = buffer.size();
+    const bool ownAckLimit = ackTimeout_ != deadline.timeout();
+
+    const auto failed = [&] {
+        inStep_ = false;
+        return kResultIoError;
+    };
+    for (;;) {
+        const auto remaining = deadline.remaining();
+        if (remaining.count() < 0) return failed();
+        setIoTimeout(remaining);
+        if (!ackSeen && ownAckLimit) {
+            const auto left = ackTimeout_ - deadline.elapsed();
+            if (left.count() <= 0) {
+                logger()->warn("ack timeout...stopping");
+                return kResultIoError;
+            }
+            // The acknowledgement limit can only shorten the wait: the exchange's deadline
+            // bounds every read of it.
+            setIoTimeout(std::min(left, remaining));
+        }
+        if (held == size) {
+            // A buffer full of bytes that never formed a frame: nothing later can fix it.
+            idleUntil(deadline);
+            return failed();
+        }
+        const auto n = io().read(buf + held, size - held);
+        if (n < 0) return failed();
+        if (n == 0) {
+            if (deadline.expired()) return failed();
+            continue;
+        }
+        held += static_cast<std::size_t>(n);
+        std::size_t skip = 0;
+        if (!plainTransfer_) {
+            if (buf[0] == ACK) {
+                ackSeen = true;
+            } else if (buf[0] == PREFIX) {
+                if (held < 2 || buf[1] != ACK) {
+                    if (deadline.expired()) return failed();
+                    continue;
+                }
+                ackSeen = true;
+                skip = 1;
+            } else {
+                logger()->error("only 06 or FF expected here, got {:02X}", buf[0]);
+                return kResultProtocolError;
+            }
+        }
+        if (held < header + skip) {
+            if (deadline.expired()) return failed();
+            continue;
+        }
+        std::size_t length;
+        std::size_t frameSize;
+        if (plainTransfer_) {
+            length = buf[0];
+            frameSize = length + 1;
+        } else {
+            if (buf[skip + 1] != STX) {
+                if (deadline.expired()) return failed();
+                continue;
+            }
+            length = buf[skip + 2];
+            frameSize = skip + length + 4;
+        }
+        while (held < frameSize) {
+            if (deadline.expired()) return failed();
+            setIoTimeout(deadline.remaining());
+            const auto more = io().read(buf + held, size - held);
+            if (more <= 0) return failed();
+            held += static_cast<std::size_t>(more);
+        }
+        ByteStream& stream = scope.stream();
+        if (plainTransfer_) {
+            stream.setEnd(ByteStream::Position(static_cast<std::uint32_t>(length + 1)));
+            stream.setPosition(ByteStream::Position(1));
+            return 0;
+        }
+        if (lrc({buf + skip + 2, length + 1}) != buf[skip + 3 + length]) {
+            inStep_ = false;
+            return kResultProtocolError;
+        }
+        for (;;) {
+            setIoTimeout(deadline.remaining());
+            const auto w = io().write(&ACK, 1);
+            if (w < 0) return failed();
+            if (w == 1) break;
+            if (deadline.expired()) return failed();
+        }
+        stream.setEnd(ByteStream::Position(static_cast<std::uint32_t>(skip + length + 3)));
+        stream.setPosition(ByteStream::Position(static_cast<std::uint32_t>(skip + 3)));
+        return 0;
+    }
+}
+
+bool ProtocolV1::switchToPlainTransfer() {
+    logger()->info("trying to switch to plain transfer");
+    if (!io().isNetwork()) {
+        logger()->warn("plain transfer does not supported by underlying IO layer");
+        return false;
+    }
+    try {
+        const auto answer = send<BaseResponse>(PlainTransferModeOnCommand());
+        if (answer.result != 0) {
+            logger()->error("failed to switch to plain transfer: {}", errorText(answer.result, currentLanguage()));
+            return false;
+        }
+        if (!plainTransfer_) setPlainTransfer(true);
+        logger()->info("successfully switched to plain transfer mode!");
+        return true;
+    } catch (const std::exception& e) {
+        logger()->error("failed to switch to plain transfer: {}", e.what());
+    } catch (...) {
+        logger()->error("failed to switch to plain transfer: {}", "unknown error");
+    }
+    return false;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,282 @@
+#include "device/protocol/protocol_v2.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <boost/crc.hpp>
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include "tools/log/logger.hpp"
+
+namespace orvanta {
+
+namespace {
+
+// 8F, LEN 00 00, no sequence number and no data, the CRC of the two LEN bytes.
+constexpr std::uint8_t synchronisationPacket[] = {0x8F, 0x00, 0x00, 0x0F, 0x1D};
+constexpr std::size_t maxBodyLength = 0xFFFF;  // what the two LEN bytes can say
+
+std::shared_ptr<spdlog::logger> makeLogger(const void* self) {
+    return ventrix::getLogger(fmt::format("ProtocolV2_{}", self));
+}
+
+std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+constexpr std::size_t headerSize = 5;  // start byte, LEN, SEQ
+
+// How many of the `size` raw bytes at `raw` make up to `wanted` unstuffed bytes.
+std::size_t rawLengthOf(const std::uint8_t* raw, std::size_t size, std::size_t wanted) {
+    std::size_t i = 0;
+    for (std::size_t got = 0; got < wanted && i < size; ++got) i += raw[i] == 0x9F ? 2 : 1;
+    return std::min(i, size);
+}
+
+}  // namespace
+
+ProtocolV2::ProtocolV2(std::unique_ptr<ventrix::IoLayer> transport)
+    : PrinterProtocol(std::move(transport), makeLogger(this), bufferSizeV2, CommandContext::kProtocolV2) {}
+
+ProtocolV2::~ProtocolV2() { disconnect(); }
+
+std::uint16_t ProtocolV2::crc16(std::span<const std::uint8_t> bytes, std::uint16_t start) {
+    boost::crc_optimal<16, 0x1021, 0xFFFF, 0, false, false> crc(start);
+    crc.process_bytes(bytes.data(), bytes.size());
+    return crc.checksum();
+}
+
+std::int64_t ProtocolV2::unstuff(std::span<std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    if (bytes.back() == START || bytes.back() == ESCAPE) return -1;
+    std::size_t out = 0;
+    bool escaped = false;
+    for (const auto b : bytes) {
+        if (b == START) return -1;
+        if (escaped) {
+            if (b == ESCAPED_START) {
+                bytes[out++] = START;
+            } else if (b == ESCAPED_ESCAPE) {
+                bytes[out++] = ESCAPE;
+            } else {
+                return -1;
+            }
+            escaped = false;
+        } else if (b == ESCAPE) {
+            escaped = true;
+        } else {
+            bytes[out++] = b;
+        }
+    }
+    return static_cast<std::int64_t>(out);
+}
+
+void ProtocolV2::stuff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+    for (const auto b : bytes) {
+        if (b == START) {
+            out.push_back(ESCAPE);
+            out.push_back(ESCAPED_START);
+        } else if (b == ESCAPE) {
+            out.push_back(ESCAPE);
+            out.push_back(ESCAPED_ESCAPE);
+        } else {
+            out.push_back(b);
+        }
+    }
+}
+
+void ProtocolV2::setIoTimeout(const Deadline& deadline) { io().setTimeout(deadline.remaining()); }
+
+bool ProtocolV2::open() {
+    const Deadline link(timeout());
+    io().setTimeout(timeout());
+    pending_.clear();
+    if (!io().open()) return false;
+    const auto giveUp = [&] {
+        logger()->error("can't synchronize packets in {}ms. stopping...", link.elapsed().count());
+        return false;
+    };
+    if (link.expired()) return giveUp();
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) {
+            io().clearInput();
+            pending_.clear();
+        }
+        if (!io().isOpen()) return false;
+        if (synchronizePackets()) return true;
+        if (link.expired()) return giveUp();
+    }
+}
+
+bool ProtocolV2::synchronizePackets() {
+    const BaseCommand bare(0);
+    BaseResponse answer;
+    ExchangeStream exchange(*this);
+    ByteStream& stream = exchange.get();
+    stream.reset(false);
+    CommandScope scope(bare, *this, answer, getCommandTimeout(0), stream);
+    const std::vector<std::uint8_t> packet(std::begin(synchronisationPacket), std::end(synchronisationPacket));
+    if (!writePacket(packet, scope.deadline(), {})) return false;
+    answer.result = readPacket(-1, scope);
+    return answer.result == 0;
+}
+
+bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
+                             std::span<const std::pair<std::size_t, std::size_t>> secrets) {
+    SecretMarks marks;
+    for (const auto& [from, to] : secrets) marks.mark(packet.data() + from, to - from);
+    std::size_t sent = 0;
+    while (sent < packet.size()) {
+        setIoTimeout(deadline);
+        const auto n = io().write(packet.data() + sent, packet.size() - sent);
+        if (n < 0) return false;
+        sent += static_cast<std::size_t>(n);
+        if (sent < packet.size() && deadline.expired()) return false;
+    }
+    return true;
+}
+
+int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
+    if (!command.isValid(&context())) return kResultInvalidCommand;
+
+    body_.assign(4, 0);  // LEN and SEQ, filled in below
+    ByteStream body(body_);
+    command.serialize(body, &context());
+    const std::size_t length = body_.size() - 2;
+    if (length > maxBodyLength) return kResultInvalidCommand;
+    body_[0] = static_cast<std::uint8_t>(length);
+    body_[1] = static_cast<std::uint8_t>(length >> 8);
+    body_[2] = static_cast<std::uint8_t>(sequence_);
+    body_[3] = static_cast<std::uint8_t>(sequence_ >> 8);
+    const std::uint16_t crc = crc16(body_, 0xFFFF);
+
+    // Stuff the body piece by piece so that the secret bytes can be found in the packet.
+    packet_.clear();
+    packet_.push_back(START);
+    packetSecrets_.clear();
+    auto secrets = body.secretRanges();
+    std::sort(secrets.begin(), secrets.end(), [](auto& a, auto& b) { return a.offset < b.offset; });
+    std::size_t done = 0;
+    for (const auto& secret : secrets) {
+        const std::size_t from = std::max<std::size_t>(secret.offset, done);
+        const std::size_t to = std::min<std::size_t>(secret.offset + secret.size, body_.size());
+        if (from >= to) continue;
+        stuff({body_.data() + done, from - done}, packet_);
+        const std::size_t start = packet_.size();
+        stuff({body_.data() + from, to - from}, packet_);
+        packetSecrets_.emplace_back(start, packet_.size());
+        done = to;
+    }
+    stuff({body_.data() + done, body_.size() - done}, packet_);
+    const std::uint8_t crcBytes[] = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)};
+    stuff(crcBytes, packet_);
+
+    const Deadline& deadline = scope.deadline();
+    for (;;) {
+        if (!writePacket(packet_, deadline, packetSecrets_)) return kResultIoError;
+        if (readPacket(sequence_, scope) == 0) return 0;
+        if (deadline.expired()) return kResultIoError;
+        // A stale or rejected answer: the same packet again, with the same number.
+    }
+}
+
+// Reads one packet. Input is unstuffed as it arrives, up to the next start byte: a start byte
+// can never occur inside a packet, so one that does ends a broken packet and begins the next,
+// and one behind a complete packet begins the answer that the next read will take.
+int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
+    ByteStream& stream = scope.stream();
+    stream.reset(false);
+    auto& buffer = stream.buffer();
+    if (buffer.size() < bufferSizeV2) buffer.resize(bufferSizeV2);
+    std::uint8_t* buf = buffer.data();
+    const std::size_t size = buffer.size();
+    const Deadline& deadline = scope.deadline();
+
+    // buf[0, decoded) holds the packet unstuffed (start byte first); buf[decoded, decoded + raw)
+    // holds raw bytes not yet unstuffed. Without a start byte, decoded is 0.
+    std::size_t decoded = 0;
+    std::size_t raw = std::min(pending_.size(), size);
+    if (raw > 0) std::memcpy(buf, pending_.data(), raw);
+    pending_.clear();
+
+    const auto packetLength = [&] { return std::size_t{readU16(buf + 1)}; };
+    const auto complete = [&] { return decoded >= 3 && decoded >= packetLength() + headerSize; };
+
+    for (;;) {
+        // Unstuff what is held.
+        for (;;) {
+            std::uint8_t* rawBegin = buf + decoded;
+            if (decoded == 0) {
+                auto* start = static_cast<std::uint8_t*>(std::memchr(rawBegin, START, raw));
+                if (start == nullptr) {
+                    raw = 0;  // noise before the start byte
+                    break;
+                }
+                raw -= static_cast<std::size_t>(start - rawBegin);
+                std::memmove(buf, start, raw);
+                decoded = 1;
+                --raw;
+                continue;
+            }
+            auto* next = static_cast<std::uint8_t*>(std::memchr(rawBegin, START, raw));
+            std::size_t segment = next ? static_cast<std::size_t>(next - rawBegin) : raw;
+            // A lone escape at the end waits for the byte that completes it.
+            const bool escapeWaits = next == nullptr && segment > 0 && rawBegin[segment - 1] == ESCAPE;
+            if (escapeWaits) --segment;
+            if (decoded < headerSize) {
+                // The header (LEN and SEQ) is unstuffed on its own: a stuffing error there
+                // refuses the packet, one later only drops the broken piece.
+                const std::size_t headerRaw = rawLengthOf(rawBegin, segment, headerSize - decoded);
+                const auto n = unstuff({rawBegin, headerRaw});
+                if (n < 0) return -1;
+                std::memmove(rawBegin + n, rawBegin + headerRaw, raw - headerRaw);
+                decoded += static_cast<std::size_t>(n);
+                raw -= headerRaw;
+                segment -= headerRaw;
+                rawBegin = buf + decoded;
+            }
+            const auto n = std::max<std::int64_t>(unstuff({rawBegin, segment}), 0);
+            std::memmove(rawBegin + n, rawBegin + segment, raw - segment);
+            decoded += static_cast<std::size_t>(n);
+            raw -= segment;
+            if (next == nullptr) break;
+            if (complete()) {
+                pending_.assign(buf + decoded, buf + decoded + raw);
+                raw = 0;
+                break;
+            }
+            // A start byte inside an unfinished packet: that packet is lost, the next begins.
+            std::memmove(buf, buf + decoded, raw);
+            decoded = 0;
+        }
+        if (complete()) break;
+        if (deadline.expired() || !io().isOpen()) return -1;
+        setIoTimeout(deadline);
+        const std::size_t used = decoded + raw;
+        if (used >= size) return -1;
+        const auto n = io().read(buf + used, size - used);
+        if (n < 0) return -1;
+        raw += static_cast<std::size_t>(n);
+    }
+
+    const std::size_t length = packetLength();
+    // A packet without room for a sequence number is no answer; it is refused like a broken
+    // header, so the request is sent again.
+    if (length < 2) return -1;
+    if (crc16({buf + 1, length + 2}, 0xFFFF) != readU16(buf + length + 3)) {
+        // Not accepted: input is read and ignored until the deadline passes.
+        pending_.clear();
+        while (!deadline.expired()) {
+            setIoTimeout(deadline);
+            if (io().read(buf, size) < 0) break;
+        }
+        return -1;
+    }
+    const std::uint16_t sequence = readU16(buf + 3);
+    sequence_ = static_cast<std::uint16_t>(sequence + 1);
+    if (expected != -1 && sequence != expected) return -1;
+    stream.setEnd(ByteStream::Position(static_cast<std::uint32_t>(length + 3)));
+    stream.setPosition(ByteStream::Position(5));
+    return 0;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,63 @@
+#pragma once
+// The packet framing of the register protocol: a start byte, a 16-bit length, a 16-bit
+// sequence number, the data and a CRC-16/CCITT-FALSE, with every byte after the start byte
+// stuffed so that the start byte never occurs inside a packet. A lost or stale answer is
+// handled by resending the same packet until the answer with the expected number arrives or
+// the exchange's deadline passes.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "device/protocol/printer_protocol.hpp"
+
+namespace orvanta {
+
+class ProtocolV2 : public PrinterProtocol {
+public:
+    static constexpr std::uint8_t START = 0x8F;
+    static constexpr std::uint8_t ESCAPE = 0x9F;
+    static constexpr std::uint8_t ESCAPED_START = 0x81;   // 9F 81 stands for 8F
+    static constexpr std::uint8_t ESCAPED_ESCAPE = 0x83;  // 9F 83 stands for 9F
+    // Start, LEN, SEQ and up to 65533 data bytes, CRC, with room to spare for stuffed input.
+    static constexpr std::uint32_t bufferSizeV2 = 131078;
+
+    explicit ProtocolV2(std::unique_ptr<ventrix::IoLayer> transport);
+    ~ProtocolV2() override;
+
+    // CRC-16/CCITT-FALSE over `bytes`, continuing from `start` (0xFFFF for a fresh CRC).
+    static std::uint16_t crc16(std::span<const std::uint8_t> bytes, std::uint16_t start);
+    // Unstuffs in place from the first byte; the length of the result, or -1 for a stuffing
+    // error (a bare 0x8F, an escape followed by anything but 81 or 83, or an escape at the end).
+    static std::int64_t unstuff(std::span<std::uint8_t> bytes);
+    // Appends the stuffed form of `bytes` to `out`.
+    static void stuff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
+
+    // Reads one answer packet into the record's stream: 0 when it passed the CRC check and
+    // carries `expected` (-1: any number), else -1.
+    int readPacket(std::int64_t expected, CommandScope& scope);
+    // Sends the synchronisation packet and takes the sequence number from its answer.
+    bool synchronizePackets();
+
+    // The number the next request carries.
+    std::uint16_t sequenceNumber() const { return sequence_; }
+
+protected:
+    bool open() override;
+    int transfer(const BaseCommand& command, CommandScope& scope) override;
+
+private:
+    // Writes all of `packet` before the deadline; false on a failure or when time is up.
+    bool writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
+                     std::span<const std::pair<std::size_t, std::size_t>> secrets);
+    void setIoTimeout(const Deadline& deadline);
+
+    std::uint16_t sequence_ = 1;
+    // Bytes that came in behind a complete packet and begin the next one.
+    std::vector<std::uint8_t> pending_;
+    // Request scratch, kept between exchanges: the unstuffed body and the packet on the wire.
+    std::vector<std::uint8_t> body_;
+    std::vector<std::uint8_t> packet_;
+    std::vector<std::pair<std::size_t, std::size_t>> packetSecrets_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,97 @@
+#pragma once
+// Commands and frame builders shared by the framing tests.
+#include <string>
+#include <string_view>
+
+#include "device/protocol/base_command.hpp"
+#include "device/protocol/exceptions.hpp"
+#include "tests/support/scripted_peer.hpp"
+
+namespace orvanta::test {
+
+inline constexpr std::uint32_t kPassword = 30;  // 1E 00 00 00 on the wire
+using Beep = TemplatePasswordCommand<0x13, BaseOperatorNumberResponse>;
+using DeviceModel = TemplateBaseCommand<0xFC, BaseResponse>;
+inline constexpr std::string_view kBeepData = "13 1E 00 00 00";
+
+// A command with any bytes after its code, valid or not.
+class RawCommand : public BaseCommand {
+public:
+    RawCommand(std::uint16_t code, Bytes tail, bool valid = true)
+        : BaseCommand(code), tail_(std::move(tail)), valid_(valid) {}
+    bool isValid(const CommandContext*) const override { return valid_; }
+    void serialize(ByteStream& stream, const CommandContext* context) const override {
+        BaseCommand::serialize(stream, context);
+        stream.write(tail_);
+    }
+
+private:
+    Bytes tail_;
+    bool valid_;
+};
+
+// A command whose serializer refuses one of its values.
+class RefusingCommand : public BaseCommand {
+public:
+    RefusingCommand() : BaseCommand(0x80) {}
+    void serialize(ByteStream&, const CommandContext*) const override {
+        throw OutOfRangeException("value too wide");
+    }
+};
+
+inline std::string hexOf(const Bytes& bytes) { return toHex(bytes); }
+
+// STX LEN DATA LRC.
+inline std::string v1Request(std::string_view dataHex) {
+    const auto data = hexBytes(dataHex);
+    Bytes frame{0x02, static_cast<std::uint8_t>(data.size())};
+    std::uint8_t check = frame[1];
+    for (auto b : data) {
+        frame.push_back(b);
+        check ^= b;
+    }
+    frame.push_back(check);
+    return toHex(frame);
+}
+
+// ACK STX LEN DATA LRC.
+inline std::string v1Answer(std::string_view dataHex) { return "06 " + v1Request(dataHex); }
+
+}  // namespace orvanta::test
+
+#include <boost/crc.hpp>
+
+namespace orvanta::test {
+
+inline std::string stuffedHex(const Bytes& bytes) {
+    Bytes out;
+    for (auto b : bytes) {
+        if (b == 0x8F) {
+            out.insert(out.end(), {0x9F, 0x81});
+        } else if (b == 0x9F) {
+            out.insert(out.end(), {0x9F, 0x83});
+        } else {
+            out.push_back(b);
+        }
+    }
+    return toHex(out);
+}
+
+// A V2 packet: 8F, then LEN, SEQ, DATA and the CRC-16/CCITT-FALSE, all stuffed.
+inline std::string v2Packet(std::uint16_t sequence, const Bytes& data) {
+    Bytes body{static_cast<std::uint8_t>(data.size() + 2), static_cast<std::uint8_t>((data.size() + 2) >> 8),
+               static_cast<std::uint8_t>(sequence), static_cast<std::uint8_t>(sequence >> 8)};
+    body.insert(body.end(), data.begin(), data.end());
+    boost::crc_ccitt_type crc;
+    crc.process_bytes(body.data(), body.size());
+    body.push_back(static_cast<std::uint8_t>(crc.checksum()));
+    body.push_back(static_cast<std::uint8_t>(crc.checksum() >> 8));
+    return "8F " + stuffedHex(body);
+}
+inline std::string v2Packet(std::uint16_t sequence, std::string_view dataHex) {
+    return v2Packet(sequence, hexBytes(dataHex));
+}
+
+inline constexpr std::string_view kSyncPacket = "8F 00 00 0F 1D";
+
+}  // namespace orvanta::test

@@ -1,0 +1,311 @@
+// ProtocolV1 against a scripted register: every byte on the wire is checked.
+#include "device/protocol/protocol_v1.hpp"
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "tests/device/framing/framing_test_support.hpp"
+#include "tests/device/framing/links.hpp"
+
+using namespace std::chrono_literals;
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class V1 : public ::testing::TestWithParam<LinkKind> {
+protected:
+    Link link{GetParam()};
+    ScriptedPeer peer;
+    std::unique_ptr<ProtocolV1> protocol = std::make_unique<ProtocolV1>(link.takeTransport());
+
+    // ENQ, NAK: the idle register of every connect.
+    ScriptedPeer& idleHandshake() { return peer.expect("05").send("15"); }
+
+    void start() { link.attach(peer); }
+    void connect() {
+        start();
+        ASSERT_TRUE(protocol->connect());
+    }
+    BaseOperatorNumberResponse beep() { return protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)); }
+    // No thread but this one may take the protocol's lock while it is held elsewhere.
+    bool lockIsFree() {
+        return std::async(std::launch::async, [&] { return protocol->lock().owns_lock(); }).get();
+    }
+};
+
+TEST_P(V1, IdleRegisterTakesRequestAndAnswers) {
+    idleHandshake()
+        .expect(v1Request(kBeepData))
+        .send(v1Answer("13 00 02"))
+        .expect("06");
+    connect();
+    const auto answer = beep();
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.command, 0x13);
+    EXPECT_EQ(answer.operatorNumber, 2);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, DeviceModelQueryGoesOutAsInTheExample) {
+    idleHandshake().expect("02 01 FC FD").send(v1Answer("FC 00")).expect("06");
+    connect();
+    EXPECT_EQ(protocol->send<BaseResponse>(DeviceModel()).result, 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, PrefixByteBeforeTheAckIsSkipped) {
+    idleHandshake().expect(v1Request(kBeepData)).send("FF " + v1Answer("13 00 03")).expect("06");
+    connect();
+    const auto answer = beep();
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.operatorNumber, 3);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, PrefixFollowedByAnythingButAckIsWaitedOnUntilTheDeadline) {
+    idleHandshake().expect(v1Request(kBeepData)).send("FF 02 03 13 00 03 13").expectSilence(500ms);
+    protocol->setTimeout(300ms);
+    connect();
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, StaleFrameDuringSynchronisationIsAcknowledgedAndDropped) {
+    peer.expect("05")
+        .send(v1Answer("13 00 01"))
+        .expect("06")
+        .expect("05")
+        .send("15")
+        .expect(v1Request(kBeepData))
+        .send(v1Answer("13 00 02"))
+        .expect("06");
+    connect();
+    EXPECT_EQ(beep().operatorNumber, 2);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, EnforcedModeSendsEnqBeforeEveryRequest) {
+    idleHandshake();
+    for (int i = 0; i < 2; ++i)
+        peer.expect("05").send("15").expect(v1Request(kBeepData)).send(v1Answer("13 00 02")).expect("06");
+    protocol->setEnqMode(ProtocolV1::EnqEnforced);
+    connect();
+    EXPECT_EQ(beep().result, 0);
+    EXPECT_EQ(beep().result, 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, AutoModeSynchronisesOnlyAfterAFailure) {
+    idleHandshake()
+        .expect(v1Request(kBeepData))
+        .send(v1Answer("13 00 02"))
+        .expect("06")
+        .expect(v1Request(kBeepData))  // in step: no ENQ; this one goes unanswered
+        .expect("05", 2000ms)
+        .send("15")
+        .expect(v1Request(kBeepData))
+        .send(v1Answer("13 00 02"))
+        .expect("06");
+    protocol->setTimeout(300ms);
+    connect();
+    EXPECT_EQ(beep().result, 0);
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_EQ(beep().result, 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, MissingAckEndsAtTheAcknowledgementTimeout) {
+    idleHandshake().expect(v1Request(kBeepData)).drain(600ms);
+    protocol->setTimeout(5000ms);
+    protocol->setAckTimeout(200ms);
+    connect();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_LT(Clock::now() - t0, 3000ms);  // well before the exchange's own 5 s
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, AcknowledgementTimeoutNeverStretchesTheExchangeDeadline) {
+    idleHandshake().expect(v1Request(kBeepData)).drain(1500ms);
+    protocol->setTimeout(300ms);
+    protocol->setAckTimeout(20000ms);
+    connect();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_LT(Clock::now() - t0, 1200ms);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, BadChecksumIsNeverAnsweredAndWaitedOnUntilTheDeadline) {
+    idleHandshake().expect(v1Request(kBeepData)).send("06 02 03 13 00 02 FF").expectSilence(600ms);
+    protocol->setTimeout(300ms);
+    connect();
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, RejectedAnswerIsAwaitedAgain) {
+    idleHandshake()
+        .expect(v1Request(kBeepData))
+        .send("06 02 03 13 00 02 FF")
+        .wait(50ms)
+        .send(v1Answer("13 00 04"))
+        .expect("06");
+    connect();
+    EXPECT_EQ(beep().operatorNumber, 4);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, AnswerSplitIntoSingleBytesIsAssembled) {
+    idleHandshake().expect(v1Request(kBeepData)).sendBytewise("FF " + v1Answer("13 00 05"), 5ms).expect("06");
+    connect();
+    EXPECT_EQ(beep().operatorNumber, 5);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, AnswerForAnotherCommandIsAProtocolError) {
+    idleHandshake().expect(v1Request(kBeepData)).send(v1Answer("14 00 02")).expect("06");
+    connect();
+    const auto answer = beep();
+    EXPECT_EQ(answer.result, -11);
+    EXPECT_EQ(answer.command, 0x14);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, RegisterErrorComesBackAsItsCode) {
+    idleHandshake().expect(v1Request(kBeepData)).send(v1Answer("13 4B")).expect("06");
+    connect();
+    const auto answer = beep();
+    EXPECT_EQ(answer.result, 0x4B);
+    EXPECT_EQ(answer.operatorNumber, 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, IncompleteAnswerAtTheDeadlineFails) {
+    idleHandshake().expect(v1Request(kBeepData)).send("06 02 03 13").drain(600ms);
+    protocol->setTimeout(300ms);
+    connect();
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, PeerClosingMidAnswerFailsAtOnceAndShowsDisconnected) {
+    idleHandshake().expect(v1Request(kBeepData)).send("06 02 03 13").close();
+    protocol->setTimeout(5000ms);
+    connect();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_LT(Clock::now() - t0, 3000ms);
+    EXPECT_FALSE(protocol->isConnected());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, SilentRegisterFailsTheConnectAtItsTimeout) {
+    peer.expect("05").drain(800ms);
+    protocol->setTimeout(300ms);
+    start();
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(protocol->connect());
+    EXPECT_LT(Clock::now() - t0, 1300ms);
+    EXPECT_FALSE(protocol->isConnected());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, NothingIsSentWhileNotConnected) {
+    peer.expectSilence(200ms);
+    start();
+    const auto answer = beep();
+    EXPECT_EQ(answer.result, -1);
+    EXPECT_EQ(answer.command, 0x13);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, CommandThatIsNotValidIsRefusedWithoutAByte) {
+    idleHandshake().expectSilence(200ms);
+    connect();
+    EXPECT_EQ(protocol->send<BaseResponse>(RawCommand(0x10, {}, false)).result, 51);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, RequestTooLongForTheLengthByteIsRefusedWithoutAByte) {
+    idleHandshake().expectSilence(200ms);
+    protocol->setEnqMode(ProtocolV1::EnqEnforced);  // not even the ENQ may go out
+    connect();
+    EXPECT_EQ(protocol->send<BaseResponse>(RawCommand(0x10, Bytes(255, 0xAA))).result, 51);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, LongestRequestThatFitsGoesOut) {
+    std::string hex = "10";
+    for (int i = 0; i < 254; ++i) hex += " AA";
+    idleHandshake().expect(v1Request(hex)).send(v1Answer("10 00")).expect("06");
+    connect();
+    EXPECT_EQ(protocol->send<BaseResponse>(RawCommand(0x10, Bytes(254, 0xAA))).result, 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, SerializerRefusalBecomesItsCodeAndFreesTheLock) {
+    idleHandshake().expectSilence(200ms);
+    connect();
+    EXPECT_EQ(protocol->send<BaseResponse>(RefusingCommand()).result, -9);
+    EXPECT_TRUE(protocol->isConnected());
+    EXPECT_TRUE(lockIsFree());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, AnswerTooShortToDecodeReachesTheCallerAndFreesTheLock) {
+    idleHandshake().expect(v1Request(kBeepData)).send(v1Answer("13 00")).expect("06");
+    connect();
+    EXPECT_THROW(beep(), OutOfRangeException);
+    EXPECT_TRUE(lockIsFree());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, PlainTransferHasNeitherHandshakeNorChecksum) {
+    peer.expect("05 13 1E 00 00 00").send("03 13 00 02").expectSilence(200ms);
+    protocol->setPlainTransfer(true);
+    connect();
+    EXPECT_EQ(beep().operatorNumber, 2);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, PlainTransferOnConnectSwitchesTheRegisterOver) {
+    idleHandshake()
+        .expect(v1Request("FE 05 00 00 00 00"))
+        .send(v1Answer("FE 00"))
+        .expect("06")
+        .expect("05 13 1E 00 00 00")
+        .send("03 13 00 02");
+    protocol->setPlainTransferOnConnect(true);
+    connect();
+    EXPECT_TRUE(protocol->isPlainTransfer());
+    EXPECT_EQ(beep().operatorNumber, 2);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, PlainTransferRefusedByTheRegisterStaysFramed) {
+    idleHandshake().expect(v1Request("FE 05 00 00 00 00")).send(v1Answer("FE 37")).expect("06");
+    protocol->setPlainTransferOnConnect(true);
+    connect();
+    EXPECT_FALSE(protocol->isPlainTransfer());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, CloseEndsPlainTransfer) {
+    peer.drain(100ms);
+    protocol->setPlainTransfer(true);
+    connect();
+    protocol->disconnect();
+    EXPECT_FALSE(protocol->isPlainTransfer());
+    EXPECT_FALSE(protocol->isConnected());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, V1, ::testing::Values(LinkKind::SocketPair),
+                         [](const auto& info) { return linkName(info.param); });
+
+}  // namespace

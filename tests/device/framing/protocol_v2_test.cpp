@@ -1,0 +1,267 @@
+// ProtocolV2 against a scripted register, and its byte codec on its own.
+#include "device/protocol/protocol_v2.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/device/framing/framing_test_support.hpp"
+#include "tests/device/framing/links.hpp"
+
+using namespace std::chrono_literals;
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(V2Codec, CrcIsCcittFalse) {
+    const std::string text = "123456789";
+    EXPECT_EQ(ProtocolV2::crc16({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0xFFFF),
+              0x29B1);
+    const Bytes emptyLength{0x00, 0x00};
+    EXPECT_EQ(ProtocolV2::crc16(emptyLength, 0xFFFF), 0x1D0F);
+    // Continuing from a partial CRC gives the CRC of the whole.
+    const Bytes whole = hexBytes("03 00 01 00 FC");
+    const auto head = ProtocolV2::crc16({whole.data(), 2}, 0xFFFF);
+    EXPECT_EQ(ProtocolV2::crc16({whole.data() + 2, 3}, head), ProtocolV2::crc16(whole, 0xFFFF));
+}
+
+TEST(V2Codec, UnstuffTable) {
+    struct Case {
+        const char* in;
+        std::int64_t length;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"01 02 03", 3, "01 02 03"},
+        {"9F 81", 1, "8F"},
+        {"9F 83", 1, "9F"},
+        {"01 9F 81 9F 83 02", 4, "01 8F 9F 02"},
+        {"01 8F 02", -1, nullptr},   // a start byte inside a packet
+        {"01 9F", -1, nullptr},      // an escape with nothing after it
+        {"01 02 8F", -1, nullptr},
+        {"9F 82 01", -1, nullptr},   // an escape of nothing known
+        {"9F 9F 81", -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto bytes = hexBytes(c.in);
+        const auto n = ProtocolV2::unstuff(bytes);
+        EXPECT_EQ(n, c.length) << c.in;
+        if (n >= 0) EXPECT_EQ(toHex(Bytes(bytes.begin(), bytes.begin() + n)), c.out) << c.in;
+    }
+}
+
+TEST(V2Codec, StuffIsTheInverseOfUnstuff) {
+    Bytes all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
+    Bytes stuffed;
+    ProtocolV2::stuff(all, stuffed);
+    EXPECT_EQ(stuffed.size(), 258u);
+    EXPECT_EQ(std::count(stuffed.begin(), stuffed.end(), 0x8F), 0);
+    EXPECT_EQ(ProtocolV2::unstuff(stuffed), 256);
+    EXPECT_EQ(Bytes(stuffed.begin(), stuffed.begin() + 256), all);
+}
+
+class V2 : public ::testing::TestWithParam<LinkKind> {
+protected:
+    Link link{GetParam()};
+    ScriptedPeer peer;
+    std::unique_ptr<ProtocolV2> protocol = std::make_unique<ProtocolV2>(link.takeTransport());
+
+    // The synchronisation of every connect; the answer's number makes the next request's.
+    ScriptedPeer& synchronise(std::uint16_t answerSequence) {
+        return peer.expect(kSyncPacket).send(v2Packet(answerSequence, ""));
+    }
+    void connect() {
+        link.attach(peer);
+        ASSERT_TRUE(protocol->connect());
+    }
+    int deviceModel() { return protocol->send<BaseResponse>(DeviceModel()).result; }
+};
+
+TEST_P(V2, OpenSynchronisesAndTakesTheAnswersNumber) {
+    synchronise(7).expect(v2Packet(8, "FC")).send(v2Packet(8, "FC 00"));
+    connect();
+    EXPECT_EQ(protocol->sequenceNumber(), 8);
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(protocol->sequenceNumber(), 9);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, RequestsGoOutAsInTheExamples) {
+    for (const std::uint16_t sequence : {1, 140, 143}) {
+        SCOPED_TRACE(sequence);
+        Link own{GetParam()};
+        ScriptedPeer script;
+        auto p = std::make_unique<ProtocolV2>(own.takeTransport());
+        const char* expected = sequence == 1     ? "8F 03 00 01 00 FC 7D E6"
+                               : sequence == 140 ? "8F 03 00 8C 00 FC 76 9F 83"
+                                                 : "8F 03 00 9F 81 00 FC 26 C6";
+        script.expect(kSyncPacket).send(v2Packet(sequence - 1, "")).expect(expected).send(v2Packet(sequence, "FC 00"));
+        own.attach(script);
+        ASSERT_TRUE(p->connect());
+        EXPECT_EQ(p->send<BaseResponse>(DeviceModel()).result, 0);
+        EXPECT_EQ(script.finish(), "");
+    }
+}
+
+TEST_P(V2, LoneEscapeAtTheEndOfAReadIsCompletedByTheNext) {
+    // SEQ 143 goes out as 9F 81: cut the answer right after the 9F.
+    const auto answer = v2Packet(143, "FC 00");
+    ASSERT_EQ(answer.substr(0, 12), "8F 04 00 9F ");
+    synchronise(142).expect(v2Packet(143, "FC")).send(answer.substr(0, 11)).wait(50ms).send(answer.substr(12));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, NoiseBeforeTheStartByteIsDropped) {
+    synchronise(0).expect(v2Packet(1, "FC")).send("00 11 9F 22 " + v2Packet(1, "FC 00"));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, StaleAnswerIsFollowedByAResendAndTheFreshAnswer) {
+    synchronise(4)
+        .expect(v2Packet(5, "FC"))
+        .send(v2Packet(4, "FC 00"))  // the answer to the previous request
+        .expect(v2Packet(5, "FC"))   // the same packet again
+        .send(v2Packet(5, "FC 00"));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(protocol->sequenceNumber(), 6);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, UnexpectedNumberAloneIsResentAndFailsAtTheDeadline) {
+    synchronise(4)
+        .expect(v2Packet(5, "FC"))
+        .send(v2Packet(9, "FC 00"))
+        .expect(v2Packet(5, "FC"))
+        .drain(700ms);
+    protocol->setTimeout(300ms);
+    connect();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(deviceModel(), -1);
+    EXPECT_LT(Clock::now() - t0, 1300ms);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, CrcErrorFailsAtTheDeadlineWithoutAResend) {
+    auto bad = hexBytes(v2Packet(1, "FC 00"));
+    bad.back() ^= 0x01;
+    synchronise(0).expect(v2Packet(1, "FC")).send(bad).expectSilence(500ms);
+    protocol->setTimeout(300ms);
+    connect();
+    EXPECT_EQ(deviceModel(), -1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, SequenceNumberWrapsToZero) {
+    synchronise(0xFFFE)
+        .expect(v2Packet(0xFFFF, "FC"))
+        .send(v2Packet(0xFFFF, "FC 00"))
+        .expect(v2Packet(0, "FC"))
+        .send(v2Packet(0, "FC 00"));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(protocol->sequenceNumber(), 0);
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, LongestAnswerIsTaken) {
+    Bytes data(65533, 0x8F);  // LEN 65535, every data byte stuffed
+    data[0] = 0xFC;
+    data[1] = 0x00;
+    synchronise(0).expect(v2Packet(1, "FC")).send(hexBytes(v2Packet(1, data)));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, StuffingErrorInTheHeaderIsRefusedAndTheRequestResent) {
+    synchronise(0)
+        .expect(v2Packet(1, "FC"))
+        .send("8F 04 00 9F 00 00 FC 00 00 00")
+        .expect(v2Packet(1, "FC"))
+        .send(v2Packet(1, "FC 00"));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, StartByteInsideABrokenPacketBeginsTheNextOne) {
+    synchronise(0)
+        .expect(v2Packet(1, "FC"))
+        .send("8F 04 00 01 00 FC 9F 00 " + v2Packet(1, "FC 00"));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, TwoPacketsInOneReadAreBothTaken) {
+    synchronise(4)
+        .expect(v2Packet(5, "FC"))
+        .send(v2Packet(4, "FC 00") + " " + v2Packet(5, "FC 00"))
+        .expect(v2Packet(5, "FC"));  // resent after the stale one, before the fresh one is read
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(protocol->sequenceNumber(), 6);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, PacketTooShortForASequenceNumberIsRefused) {
+    synchronise(0)
+        .expect(v2Packet(1, "FC"))
+        .send(std::string(kSyncPacket))
+        .expect(v2Packet(1, "FC"))
+        .send(v2Packet(1, "FC 00"));
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, PeerClosingMidAnswerFailsAtOnce) {
+    synchronise(0).expect(v2Packet(1, "FC")).send("8F 04 00 01").close();
+    protocol->setTimeout(5000ms);
+    connect();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(deviceModel(), -1);
+    EXPECT_LT(Clock::now() - t0, 3000ms);
+    EXPECT_FALSE(protocol->isConnected());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, SilentRegisterFailsTheConnectAtItsTimeout) {
+    peer.drain(800ms);
+    protocol->setTimeout(300ms);
+    link.attach(peer);
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(protocol->connect());
+    EXPECT_LT(Clock::now() - t0, 1300ms);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, CommandThatIsNotValidIsRefusedWithoutAByte) {
+    synchronise(0).expectSilence(200ms);
+    connect();
+    EXPECT_EQ(protocol->send<BaseResponse>(RawCommand(0x10, {}, false)).result, 51);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, PasswordCommandCarriesItsBytes) {
+    synchronise(0).expect(v2Packet(1, kBeepData)).send(v2Packet(1, "13 00 02"));
+    connect();
+    const auto answer = protocol->send<BaseOperatorNumberResponse>(Beep(kPassword));
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.operatorNumber, 2);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, V2, ::testing::Values(LinkKind::SocketPair),
+                         [](const auto& info) { return linkName(info.param); });
+
+}  // namespace
