@@ -33,6 +33,9 @@ CommandTable registerCommandSet() {
     addStatusCommands(table);
     addServiceCommands(table);
     addFiscalStorageCommands(table);
+    addPrintCommands(table);
+    addTableCommands(table);
+    addSettingsCommands(table);
     return table;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "emulator/model/fs_state.hpp"
+#include "emulator/model/print_state.hpp"
+#include "emulator/model/settings_state.hpp"
 
 namespace orvanta::emulator {
 
@@ -103,6 +105,8 @@ struct RegisterState {
     // The result of the last command, for the error text without an argument.
     std::uint8_t lastResult = 0;
     FiscalStorage fs;
+    PrinterState printer;
+    SettingsState settings;
 };
 
 }  // namespace orvanta::emulator
