@@ -9,7 +9,8 @@ namespace emubench {
 
 class PacketHost {
 public:
-    explicit PacketHost(std::uint16_t port);
+    // The first packet gets the sequence number `firstSequence`.
+    explicit PacketHost(std::uint16_t port, std::uint16_t firstSequence = 1);
     ~PacketHost();
     PacketHost(const PacketHost&) = delete;
     PacketHost& operator=(const PacketHost&) = delete;
