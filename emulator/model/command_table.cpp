@@ -35,6 +35,7 @@ CommandTable registerCommandSet() {
     addReceiptCommands(table);
     addShiftCommands(table);
     addMemoryCommands(table);
+    addFiscalStorageCommands(table);
     return table;
 }
 

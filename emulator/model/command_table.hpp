@@ -92,6 +92,7 @@ void addServiceCommands(CommandTable& table);
 void addReceiptCommands(CommandTable& table);
 void addShiftCommands(CommandTable& table);
 void addMemoryCommands(CommandTable& table);
+void addFiscalStorageCommands(CommandTable& table);
 // The whole command set of this emulator.
 CommandTable registerCommandSet();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "emulator/model/receipt_state.hpp"
+#include "emulator/model/fs_state.hpp"
 
 namespace orvanta::emulator {
 
@@ -102,6 +103,7 @@ struct RegisterState {
     std::uint8_t lastResult = 0;
     // Shifts, receipts, cash and counters.
     Books books;
+    FiscalStorage fs;
 };
 
 // The mode byte that follows from the books: an open receipt (8, its kind in the high

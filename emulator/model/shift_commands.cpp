@@ -21,6 +21,8 @@ std::uint16_t nextDocument(Books& b, std::uint8_t code, std::uint64_t amount = 0
 std::uint8_t openShift(CommandCall& c) {
     Books& b = c.reg.books;
     if (b.shift.open) return result::SHIFT_OPENED;
+    // The fiscal storage opens its session with the shift.
+    if (auto r = fsCompleteOpenSession(c.reg)) return r;
     b.shift.open = true;
     ++b.shift.number;
     b.shift.openedAt = registerNow(c.reg);
@@ -44,6 +46,7 @@ std::uint8_t closeShift(CommandCall& c) {
     Books& b = c.reg.books;
     if (b.receipt) return result::RECEIPT_OPEN;
     if (!b.shift.open) return result::SHIFT_CLOSED;
+    if (auto r = fsCompleteCloseSession(c.reg)) return r;
     ShiftRecord record;
     record.session = b.shift.number;
     record.date = registerDate(c.reg);
