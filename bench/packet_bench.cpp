@@ -1,7 +1,7 @@
 // Reading one V2 answer of 64 KiB, the largest a packet carries: `readPacket` (unstuffing and
 // the CRC check) against the bare limit, a plain loop that copies the same wire bytes out of
-// the same in-memory transport in the same pieces. `vs_copy` is the copy loop's time over
-// readPacket's, measured side by side in every iteration.
+// the same in-memory transport in the same pieces. `vs_copy` is readPacket's time over the
+// copy loop's, both measured side by side in every iteration.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -102,7 +102,7 @@ void BM_ReadPacket64KiB(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDataSize));
-    if (ours.count() > 0) state.counters["vs_copy"] = std::chrono::duration<double>(bare) / ours;
+    if (bare.count() > 0) state.counters["vs_copy"] = std::chrono::duration<double>(ours) / bare;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The ratios of a benchmark run as a short table.
 
-Every benchmark reports its figures as counters named vs_<limit>: how fast it runs against a
-bare limit measured in the same run (1.0 = as fast as the limit, 0.5 = it takes twice as
-long); the table also shows the inverse, the time ratio. This prints them, and with --markdown FILE also writes them there with the machine
+Every benchmark reports its figures as counters named vs_<limit>: its time over the time of a
+bare limit measured in the same run (1.0 = as fast as the limit, 2.0 = it takes twice as
+long, below 1.0 = faster than a reference it is compared with). This prints them, and with --markdown FILE also writes them there with the machine
 they came from.
 """
 import argparse
@@ -46,8 +46,8 @@ def rows(results):
 
 
 def text_table(table):
-    head = ("figure", "against", "time", "speed ratio", "time ratio")
-    lines = [head] + [(n, l, t, "{:.4g}".format(r), "{:.3g}".format(1 / r) if r else "-") for n, l, t, r in table]
+    head = ("figure", "against", "time", "ratio")
+    lines = [head] + [(n, l, t, "{:.3g}".format(r)) for n, l, t, r in table]
     widths = [max(len(row[i]) for row in lines) for i in range(len(head))]
     out = []
     for i, row in enumerate(lines):
@@ -63,21 +63,21 @@ def markdown(table, results):
     lines = [
         "# Benchmark figures",
         "",
-        "Each figure is a ratio against its limit, a bare baseline measured in the same run.",
-        "Speed ratio: our speed over the limit's (1.0 as fast, 0.5 half as fast); time ratio:",
-        "its inverse, how many times the limit's time ours takes. Run `./scripts/bench` to",
-        "measure on your machine, `./scripts/bench --record` to rewrite this page.",
+        "Each figure is a ratio against its limit, a bare baseline measured in the same run: our",
+        "time over the limit's (1.0 as fast as the limit, 2.0 twice its time; below 1.0 faster",
+        "than a reference such as iconv). Run `./scripts/bench` to measure on your machine,",
+        "`./scripts/bench --record` to rewrite this page.",
         "",
         "Machine: {} ({} cores by nproc), {}, load average {} at the start.".format(
             cpu_model(), cores(), platform.platform(),
             ", ".join("{:.1f}".format(x) for x in context.get("load_avg", [])) or "unknown"),
         "Run: {}, Release build.".format(when),
         "",
-        "| Figure | Against | Time | Speed ratio | Time ratio |",
-        "|---|---|---:|---:|---:|",
+        "| Figure | Against | Time | Ratio |",
+        "|---|---|---:|---:|",
     ]
     for n, l, t, r in table:
-        lines.append("| {} | {} | {} | {:.4g} | {} |".format(n, l, t, r, "{:.3g}".format(1 / r) if r else "-"))
+        lines.append("| {} | {} | {} | {:.3g} |".format(n, l, t, r))
     return "\n".join(lines) + "\n"
 
 
