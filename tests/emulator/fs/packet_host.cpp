@@ -22,7 +22,8 @@ std::uint16_t crc16(const Bytes& b) {
 
 }  // namespace
 
-PacketHost::PacketHost(std::uint16_t port, std::uint16_t firstSequence) : seq_(static_cast<std::uint16_t>(firstSequence - 1)) {
+PacketHost::PacketHost(std::uint16_t port, std::uint16_t firstSequence)
+    : seq_(static_cast<std::uint16_t>(firstSequence - 1)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
