@@ -308,6 +308,8 @@ std::int64_t SslSocketIO::readSome(void* data, std::size_t size) {
         return -1;
     }
     if (!session_) return -1;
+    // mbedTLS answers an empty read with 0, which would read as the peer's close.
+    if (size == 0) return 0;
     Session& s = *session_;
     s.startDeadline(limit);
     // mbedTLS takes 0 as "wait forever": a longer limit is clamped, never wrapped.

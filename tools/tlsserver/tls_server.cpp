@@ -525,6 +525,11 @@ std::vector<std::string> TlsServer::serverNames() const {
     return state_->serverNames;
 }
 
+bool TlsServer::waitForAccepted(std::size_t count, milliseconds timeout) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] { return state_->accepted >= count; });
+}
+
 bool TlsServer::waitForHandshakes(std::size_t count, milliseconds timeout) const {
     std::unique_lock lock(state_->mutex);
     return state_->changed.wait_for(lock, timeout, [&] { return state_->handshakes >= count; });

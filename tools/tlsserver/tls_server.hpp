@@ -121,8 +121,9 @@ public:
     // The server name of each completed handshake, in order (empty entries when none was sent).
     std::vector<std::string> serverNames() const;
 
-    // Waits until that many handshakes completed (or failed, for the second form) or the
-    // timeout passed; true when the count was reached.
+    // Waits until that many connections were accepted, handshakes completed, or handshakes
+    // failed, or the timeout passed; true when the count was reached.
+    bool waitForAccepted(std::size_t count, std::chrono::milliseconds timeout) const;
     bool waitForHandshakes(std::size_t count, std::chrono::milliseconds timeout) const;
     bool waitForFailedHandshakes(std::size_t count, std::chrono::milliseconds timeout) const;
     // Waits until every accepted session has ended; true when none is left.

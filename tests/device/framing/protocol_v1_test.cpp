@@ -194,6 +194,7 @@ TEST_P(V1, IncompleteAnswerAtTheDeadlineFails) {
 }
 
 TEST_P(V1, PeerClosingMidAnswerFailsAtOnceAndShowsDisconnected) {
+    if (link.isSerial()) GTEST_SKIP() << "a serial line has no end of stream";
     idleHandshake().expect(v1Request(kBeepData)).send("06 02 03 13").close();
     protocol->setTimeout(5000ms);
     connect();
@@ -216,8 +217,11 @@ TEST_P(V1, SilentRegisterFailsTheConnectAtItsTimeout) {
 }
 
 TEST_P(V1, NothingIsSentWhileNotConnected) {
-    peer.expectSilence(200ms);
-    start();
+    // Over TCP the protocol never even connects; the serial peer listens all the same.
+    if (link.isSerial()) {
+        peer.expectSilence(200ms);
+        start();
+    }
     const auto answer = beep();
     EXPECT_EQ(answer.result, -1);
     EXPECT_EQ(answer.command, 0x13);
@@ -274,6 +278,7 @@ TEST_P(V1, PlainTransferHasNeitherHandshakeNorChecksum) {
 }
 
 TEST_P(V1, PlainTransferOnConnectSwitchesTheRegisterOver) {
+    if (link.isSerial()) GTEST_SKIP() << "plain transfer needs a network transport";
     idleHandshake()
         .expect(v1Request("FE 05 00 00 00 00"))
         .send(v1Answer("FE 00"))
@@ -288,10 +293,21 @@ TEST_P(V1, PlainTransferOnConnectSwitchesTheRegisterOver) {
 }
 
 TEST_P(V1, PlainTransferRefusedByTheRegisterStaysFramed) {
+    if (link.isSerial()) GTEST_SKIP() << "plain transfer needs a network transport";
     idleHandshake().expect(v1Request("FE 05 00 00 00 00")).send(v1Answer("FE 37")).expect("06");
     protocol->setPlainTransferOnConnect(true);
     connect();
     EXPECT_FALSE(protocol->isPlainTransfer());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, PlainTransferIsNeverAskedForOverASerialPort) {
+    if (!link.isSerial()) GTEST_SKIP() << "a network transport allows it";
+    idleHandshake().expectSilence(200ms);
+    protocol->setPlainTransferOnConnect(true);
+    connect();
+    EXPECT_FALSE(protocol->isPlainTransfer());
+    EXPECT_FALSE(protocol->switchToPlainTransfer());
     EXPECT_EQ(peer.finish(), "");
 }
 
@@ -305,7 +321,7 @@ TEST_P(V1, CloseEndsPlainTransfer) {
     EXPECT_EQ(peer.finish(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, V1, ::testing::Values(LinkKind::SocketPair),
+INSTANTIATE_TEST_SUITE_P(Links, V1, allLinks,
                          [](const auto& info) { return linkName(info.param); });
 
 }  // namespace

@@ -225,6 +225,7 @@ TEST_P(V2, PacketTooShortForASequenceNumberIsRefused) {
 }
 
 TEST_P(V2, PeerClosingMidAnswerFailsAtOnce) {
+    if (link.isSerial()) GTEST_SKIP() << "a serial line has no end of stream";
     synchronise(0).expect(v2Packet(1, "FC")).send("8F 04 00 01").close();
     protocol->setTimeout(5000ms);
     connect();
@@ -261,7 +262,7 @@ TEST_P(V2, PasswordCommandCarriesItsBytes) {
     EXPECT_EQ(peer.finish(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, V2, ::testing::Values(LinkKind::SocketPair),
+INSTANTIATE_TEST_SUITE_P(Links, V2, allLinks,
                          [](const auto& info) { return linkName(info.param); });
 
 }  // namespace

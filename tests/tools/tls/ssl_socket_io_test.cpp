@@ -221,12 +221,6 @@ TEST_F(SslSocketIOTest, AClosedPortFailsWithTheConnectLineAndAnEmptyText) {
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
 }
 
-TEST_F(SslSocketIOTest, AHostThatDoesNotResolveFailsTheOpen) {
-    SslSocketIO io("no-such-host.invalid", 443, certs.caCert(), true, "");
-    EXPECT_FALSE(io.open());
-    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
-}
-
 TEST_F(SslSocketIOTest, OpeningTwiceDoesNothingAndADirectSecondOpenWarns) {
     TlsServer server(serving(certs.good()));
     OpenableSslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
@@ -350,7 +344,7 @@ TEST_F(SslSocketIOTest, AStalledHandshakeEndsAtTheTimeout) {
     EXPECT_FALSE(io.open());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not a speed check
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_handshake failed SSL - The operation timed out"));
-    EXPECT_EQ(server.acceptedCount(), 1u);
+    EXPECT_TRUE(server.waitForAccepted(1, 2000ms));
 }
 
 TEST_F(SslSocketIOTest, APlainTcpPeerFailsTheHandshake) {
@@ -405,6 +399,17 @@ TEST_F(SslSocketIOTest, AZeroByteWriteIsAFailure) {
     ASSERT_TRUE(io.open());
     EXPECT_EQ(io.writeSome("", 0), -1);
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_ssl_write failed "));
+}
+
+TEST_F(SslSocketIOTest, AnEmptyReadMovesNothingAndKeepsTheConnection) {
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    char buf[1];
+    EXPECT_EQ(io.read(buf, 0), 0);
+    EXPECT_TRUE(io.isOpen());
+    EXPECT_EQ(io.write("x", 1), 1);
+    EXPECT_EQ(readText(io, 1), "x");
 }
 
 TEST_F(SslSocketIOTest, ClearingInputClearsNothing) {

@@ -1,0 +1,159 @@
+#include "emulator/control/control_server.hpp"
+
+#include <poll.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <list>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "emulator/emulator.hpp"
+#include "emulator/session/link.hpp"
+
+namespace orvanta::emulator {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::string_view HELP =
+    "fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]\n"
+    "clear\n"
+    "faults\n"
+    "requests\n"
+    "events\n"
+    "END\n";
+
+std::string requestLine(const Journal& journal, const RequestRecord& r) {
+    std::ostringstream out;
+    out << "conn=" << journal.id() << " code=" << codeHex(r.code) << " password=";
+    if (r.password) out << *r.password; else out << '-';
+    out << " seq=";
+    if (r.sequence) out << *r.sequence; else out << '-';
+    out << ' ' << dispositionName(r.disposition) << " result=" << int(r.result) << " request=" << toHex(r.request, 0)
+        << " answer=" << toHex(r.answer, 0) << '\n';
+    return out.str();
+}
+
+}  // namespace
+
+std::string ControlCommands::execute(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    std::string_view word = line.substr(0, line.find(' '));
+    if (word == "fault") {
+        std::string error;
+        auto knob = parseKnob(line.substr(std::min(line.size(), word.size() + 1)), error);
+        if (!knob) return "ERROR " + error + "\n";
+        emulator_.faults().add(std::move(*knob));
+        return "OK\n";
+    }
+    if (word == "clear") {
+        emulator_.faults().clear();
+        return "OK\n";
+    }
+    if (word == "faults") {
+        std::string out;
+        for (const Knob& k : emulator_.faults().list()) out += formatKnob(k) + "\n";
+        return out + "END\n";
+    }
+    if (word == "requests") {
+        std::string out;
+        for (const auto& journal : emulator_.journals())
+            for (const auto& r : journal->requests()) out += requestLine(*journal, r);
+        return out + "END\n";
+    }
+    if (word == "events") {
+        std::string out;
+        for (const auto& journal : emulator_.journals())
+            for (const auto& e : journal->events()) out += "conn=" + std::to_string(journal->id()) + " " + e.text + "\n";
+        return out + "END\n";
+    }
+    if (word == "help") return std::string(HELP);
+    return "ERROR unknown command: " + std::string(word) + "\n";
+}
+
+struct ControlServer::State {
+    Emulator& emulator;
+    StopSignal stop;
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor{io};
+    std::mutex mutex;
+    std::list<std::thread> threads;
+    std::thread acceptThread;
+    bool stopped = false;
+
+    explicit State(Emulator& e) : emulator(e) {}
+
+    void serve(int fd) {
+        FdLink link(fd, FdLink::Kind::Socket, stop, true);
+        ControlCommands commands(emulator);
+        std::string pending;
+        std::uint8_t buffer[1024];
+        for (;;) {
+            std::size_t got = 0;
+            auto status = link.read(buffer, sizeof buffer, got, std::chrono::milliseconds(1000));
+            if (status == Link::ReadStatus::Closed) return;
+            if (status == Link::ReadStatus::Timeout) continue;
+            pending.append(reinterpret_cast<const char*>(buffer), got);
+            // A runaway client cannot make the emulator hold an endless line.
+            if (pending.size() > 65536) return;
+            for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                std::string reply = commands.execute(line);
+                if (!link.write(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size())) return;
+            }
+        }
+    }
+
+    void acceptLoop() {
+        for (;;) {
+            pollfd p[2] = {{acceptor.native_handle(), POLLIN, 0}, {stop.fd(), POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[1].revents) return;
+            if (!p[0].revents) continue;
+            boost::system::error_code ec;
+            asio::ip::tcp::socket socket(io);
+            acceptor.accept(socket, ec);
+            if (ec) continue;
+            int fd = socket.release(ec);
+            if (ec) continue;
+            std::lock_guard lock(mutex);
+            threads.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+};
+
+ControlServer::ControlServer(Emulator& emulator, std::uint16_t port) : state_(std::make_unique<State>(emulator)) {
+    boost::system::error_code ec;
+    asio::ip::tcp::endpoint where(asio::ip::address_v4::loopback(), port);
+    auto& a = state_->acceptor;
+    a.open(where.protocol(), ec);
+    if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) a.bind(where, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) a.non_blocking(true, ec);
+    if (ec) throw std::runtime_error("cannot listen for control on port " + std::to_string(port) + ": " + ec.message());
+    state_->acceptThread = std::thread([s = state_.get()] { s->acceptLoop(); });
+}
+
+ControlServer::~ControlServer() { stop(); }
+
+std::uint16_t ControlServer::port() const { return state_->acceptor.local_endpoint().port(); }
+
+std::string ControlServer::uri() const { return "control://127.0.0.1:" + std::to_string(port()); }
+
+void ControlServer::stop() {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopped) return;
+        state_->stopped = true;
+    }
+    state_->stop.trigger();
+    state_->acceptThread.join();
+    for (auto& t : state_->threads) t.join();
+    state_->threads.clear();
+}
+
+}  // namespace orvanta::emulator

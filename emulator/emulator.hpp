@@ -1,0 +1,94 @@
+#pragma once
+// The register emulator: one emulated register served on any number of endpoints (TCP on
+// loopback, a pseudo-terminal, TLS), each connection with its own journal.
+//
+//     orvanta::emulator::Emulator emu;                  // V1 framing, factory passwords
+//     auto tcp = emu.listenTcp();                       // tcp://127.0.0.1:PORT?protocol=v1
+//     ... connect to tcp.uri and talk ...
+//     auto journal = emu.waitForJournal(0, 1s);         // the first connection
+//     journal->waitForRequests(1, 1s);
+//     emu.faults().add({.fault = Fault::Result, .code = 0x13, .value = 80, .hasValue = true});
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/model/dispatcher.hpp"
+#include "emulator/model/register_model.hpp"
+#include "emulator/session/faults.hpp"
+#include "emulator/session/journal.hpp"
+#include "emulator/session/link.hpp"
+#include "emulator/session/responder.hpp"
+
+namespace orvanta::emulator {
+
+struct EmulatorSettings {
+    Framing framing = Framing::V1;
+    std::uint32_t operatorPassword = DEFAULT_OPERATOR_PASSWORD;
+    std::uint32_t sysAdminPassword = DEFAULT_SYS_ADMIN_PASSWORD;
+    ResponderSettings responder;
+    std::chrono::milliseconds byteTimeout{500};
+};
+
+struct Endpoint {
+    EndpointKind kind = EndpointKind::Tcp;
+    std::string uri;   // a connection URI the driver accepts
+    std::string host;  // "127.0.0.1" or "::1" (network endpoints)
+    std::uint16_t port = 0;
+    std::string path;  // the pseudo-terminal's slave device
+};
+
+struct TlsFiles {
+    std::string certFile;  // PEM certificate (with its chain)
+    std::string keyFile;   // PEM private key
+    std::string caFile;    // what the host checks the certificate against; empty: certFile
+    std::string serverName;  // put into the URI as cn_host when not empty
+};
+
+// "v1" or "v2".
+const char* framingName(Framing framing);
+
+class Emulator {
+public:
+    explicit Emulator(EmulatorSettings settings = {});
+    ~Emulator();
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // Listens on `host` ("127.0.0.1" or "::1"); port 0 picks a free one. Throws
+    // std::runtime_error when the address cannot be bound.
+    Endpoint listenTcp(const std::string& host = "127.0.0.1", std::uint16_t port = 0);
+    // A pseudo-terminal pair: the host opens Endpoint::path. Its slave side stays open in the
+    // emulator so that hosts may close and reopen it.
+    Endpoint openPty();
+    // TLS on a port the system picks. Throws std::runtime_error when this build has no TLS
+    // server or the files cannot be loaded.
+    Endpoint listenTls(const TlsFiles& files, bool ipv6 = false);
+
+    // Ends every endpoint and connection; called by the destructor.
+    void stop();
+
+    const EmulatorSettings& settings() const { return settings_; }
+    Faults& faults() { return faults_; }
+    RegisterModel& model() { return model_; }
+
+    // Journals in the order the connections came (a pseudo-terminal's when it was opened).
+    std::vector<std::shared_ptr<Journal>> journals() const;
+    std::shared_ptr<Journal> waitForJournal(std::size_t index, std::chrono::milliseconds timeout) const;
+
+    struct Endpoints;
+
+private:
+    std::shared_ptr<Journal> newJournal(EndpointKind kind, std::string peer);
+    void serve(Link& link, Journal& journal, bool network);
+
+    EmulatorSettings settings_;
+    RegisterModel model_;
+    Faults faults_;
+    SequenceMemory sequences_;
+    Dispatcher dispatcher_;
+    std::unique_ptr<Endpoints> endpoints_;
+};
+
+}  // namespace orvanta::emulator

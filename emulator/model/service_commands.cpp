@@ -1,0 +1,24 @@
+// Service commands 0xFE xx: switching the byte framing to plain transfer and back.
+#include "emulator/model/command_table.hpp"
+
+namespace orvanta::emulator {
+
+namespace {
+
+// Plain transfer belongs to the byte framing over a network link; a serial line has no use
+// for it and the packet framing has no such mode.
+std::uint8_t plainTransfer(CommandCall& c, bool on) {
+    c.args.bytes(4);
+    if (!c.connection.framedV1 || (on && !c.connection.network)) return result::NOT_SUPPORTED;
+    c.plainTransfer = on;
+    return result::OK;
+}
+
+}  // namespace
+
+void addServiceCommands(CommandTable& table) {
+    table.add({0xFE05, "plain transfer on", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, true); }});
+    table.add({0xFE06, "plain transfer off", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, false); }});
+}
+
+}  // namespace orvanta::emulator

@@ -1,0 +1,196 @@
+// orvanta-emulator: an emulated fiscal register beside an application. Prints one connection
+// URI per endpoint, then serves until it is interrupted or terminated.
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/control/control_server.hpp"
+#include "emulator/emulator.hpp"
+
+using namespace orvanta::emulator;
+
+namespace {
+
+const char* const USAGE =
+    "Usage: orvanta-emulator [options]\n"
+    "Emulates a fiscal register speaking its wire protocol. Prints one connection URI per\n"
+    "endpoint (one per line), then serves until interrupted.\n"
+    "\n"
+    "Endpoints (without any, --tcp 0 is assumed):\n"
+    "  --tcp PORT            listen on 127.0.0.1 and ::1; 0 picks free ports\n"
+    "  --pty                 open a pseudo-terminal; its URI names the slave device\n"
+    "  --tls PORT            listen for TLS on 127.0.0.1 (PORT must be 0: a free port);\n"
+    "                        needs --cert and --key\n"
+    "  --cert FILE           PEM certificate of the TLS endpoint\n"
+    "  --key FILE            PEM private key of that certificate\n"
+    "  --ca FILE             CA file the printed TLS URI names (default: the certificate)\n"
+    "  --cn NAME             server name the printed TLS URI asks for (cn_host)\n"
+    "  --control PORT        line-oriented control socket on 127.0.0.1 (fault knobs and the\n"
+    "                        journal; send \"help\"); printed as control://127.0.0.1:PORT\n"
+    "\n"
+    "Register:\n"
+    "  --protocol v1|v2      framing: v1 the byte framing (default), v2 the packet framing\n"
+    "  --password N          password of operator 1 (default 1)\n"
+    "  --admin-password N    password of the system administrator (default 30)\n"
+    "  --answer-prefix       v1: send 0xFF before the ACK of every answer\n"
+    "  --sync-sequence N     v2: answer the synchronisation with sequence number N\n"
+    "                        (default: the last executed one)\n"
+    "  --help                this text\n";
+
+struct Options {
+    EmulatorSettings settings;
+    std::optional<std::uint16_t> tcp;
+    bool pty = false;
+    std::optional<std::uint16_t> tls;
+    TlsFiles tlsFiles;
+    std::optional<std::uint16_t> control;
+    bool help = false;
+};
+
+template <class N>
+bool number(const char* text, N& out) {
+    std::uint64_t v = 0;
+    auto end = text + std::strlen(text);
+    auto [p, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc() || p != end || v > std::numeric_limits<N>::max()) return false;
+    out = static_cast<N>(v);
+    return true;
+}
+
+// Empty when the command line is fine; otherwise what is wrong with it.
+std::string parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        auto port = [&](std::optional<std::uint16_t>& into) -> std::string {
+            const char* v = value();
+            std::uint16_t p = 0;
+            if (!v || !number(v, p)) return arg + " needs a port number";
+            into = p;
+            return {};
+        };
+        auto file = [&](std::string& into) -> std::string {
+            const char* v = value();
+            if (!v) return arg + " needs a value";
+            into = v;
+            return {};
+        };
+        std::string error;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--tcp") {
+            error = port(o.tcp);
+        } else if (arg == "--pty") {
+            o.pty = true;
+        } else if (arg == "--tls") {
+            error = port(o.tls);
+        } else if (arg == "--control") {
+            error = port(o.control);
+        } else if (arg == "--cert") {
+            error = file(o.tlsFiles.certFile);
+        } else if (arg == "--key") {
+            error = file(o.tlsFiles.keyFile);
+        } else if (arg == "--ca") {
+            error = file(o.tlsFiles.caFile);
+        } else if (arg == "--cn") {
+            error = file(o.tlsFiles.serverName);
+        } else if (arg == "--protocol") {
+            const char* v = value();
+            if (v && std::strcmp(v, "v1") == 0) {
+                o.settings.framing = Framing::V1;
+            } else if (v && std::strcmp(v, "v2") == 0) {
+                o.settings.framing = Framing::V2;
+            } else {
+                error = "--protocol takes v1 or v2";
+            }
+        } else if (arg == "--password" || arg == "--admin-password") {
+            const char* v = value();
+            std::uint32_t n = 0;
+            if (!v || !number(v, n)) {
+                error = arg + " needs a number";
+            } else {
+                (arg == "--password" ? o.settings.operatorPassword : o.settings.sysAdminPassword) = n;
+            }
+        } else if (arg == "--answer-prefix") {
+            o.settings.responder.v1AnswerPrefix = true;
+        } else if (arg == "--sync-sequence") {
+            const char* v = value();
+            std::uint16_t n = 0;
+            if (!v || !number(v, n)) {
+                error = "--sync-sequence needs a number";
+            } else {
+                o.settings.responder.v2SyncSequence = n;
+            }
+        } else {
+            error = "unknown option " + arg;
+        }
+        if (!error.empty()) return error;
+    }
+    if (o.tls) {
+        if (*o.tls != 0) return "--tls takes port 0 (the system picks a free port)";
+        if (o.tlsFiles.certFile.empty() || o.tlsFiles.keyFile.empty()) return "--tls needs --cert and --key";
+    }
+    if (!o.tcp && !o.pty && !o.tls) o.tcp = 0;
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error = parse(argc, argv, options);
+    if (options.help) {
+        std::cout << USAGE << std::flush;
+        return 0;
+    }
+    if (!error.empty()) {
+        std::cerr << "orvanta-emulator: " << error << "\n\n" << USAGE;
+        return 2;
+    }
+
+    // Every thread inherits the blocked signals; the main thread waits for them below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    try {
+        Emulator emulator(options.settings);
+        std::vector<std::string> uris;
+        if (options.tcp) {
+            uris.push_back(emulator.listenTcp("127.0.0.1", *options.tcp).uri);
+            try {
+                uris.push_back(emulator.listenTcp("::1", *options.tcp).uri);
+            } catch (const std::exception& e) {
+                std::cerr << "orvanta-emulator: no IPv6 endpoint: " << e.what() << "\n";
+            }
+        }
+        if (options.pty) uris.push_back(emulator.openPty().uri);
+        if (options.tls) uris.push_back(emulator.listenTls(options.tlsFiles).uri);
+        std::optional<ControlServer> control;
+        if (options.control) {
+            control.emplace(emulator, *options.control);
+            uris.push_back(control->uri());
+        }
+        for (const auto& uri : uris) std::cout << uri << "\n";
+        std::cout << std::flush;
+
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        if (control) control->stop();
+        emulator.stop();
+    } catch (const std::exception& e) {
+        std::cerr << "orvanta-emulator: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

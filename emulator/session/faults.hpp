@@ -1,0 +1,66 @@
+#pragma once
+// Fault knobs: ways to make the emulated register misbehave, for one command or for all,
+// once or until cleared.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/wire/bytes.hpp"
+
+namespace orvanta::emulator {
+
+enum class Fault {
+    Result,           // answer the result `value` without carrying the command out
+    Answer,           // answer the raw `bytes` (the unframed answer) without carrying it out
+    WrongCode,        // echo the code `value` (default: the command's code + 1)
+    Truncate,         // cut the unframed answer to `value` bytes (default: one byte less)
+    Delay,            // wait `value` ms before answering
+    NoAnswer,         // carry the command out and stay silent (V1: the answer stays pending)
+    CloseMidAnswer,   // send half of the answer, then close the connection
+    Dribble,          // send the answer one byte at a time, `value` ms apart (default 2)
+    V1BadLrc,         // spoil the checksum of the answer frame
+    V1GarbageFirstByte,  // replace the first byte of the answer frame by `value` (default 0x00)
+    V1NoAck,          // ignore the request entirely: no ACK, not carried out
+    V1StalePending,   // answer the next idle ENQ with a stale frame (`bytes`, or the last answer)
+    V2BadCrc,         // spoil the CRC of the answer packet
+    V2StaleSequence,  // answer with the sequence number minus `value` (default 1)
+    V2Noise,          // send `bytes` (default 00 55 AA) before the start byte
+};
+
+struct Knob {
+    Fault fault = Fault::Result;
+    std::optional<std::uint16_t> code;  // none: every command
+    bool sticky = false;                // false: taken by the first command it applies to
+    std::int64_t value = 0;
+    bool hasValue = false;
+    Bytes bytes;
+
+    std::int64_t valueOr(std::int64_t fallback) const { return hasValue ? value : fallback; }
+};
+
+std::string_view faultName(Fault fault);
+std::optional<Fault> faultFromName(std::string_view name);
+
+class Faults {
+public:
+    void add(Knob knob);
+    void clear();
+    std::vector<Knob> list() const;
+    // The first knob of that fault that applies to the code (a knob without a code applies to
+    // every command); a one-shot knob is used up by this call.
+    std::optional<Knob> take(Fault fault, std::optional<std::uint16_t> code);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Knob> knobs_;
+};
+
+// A knob as a line of text, "NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]";
+// an empty result and the reason in `error` when the line does not describe one.
+std::optional<Knob> parseKnob(std::string_view line, std::string& error);
+std::string formatKnob(const Knob& knob);
+
+}  // namespace orvanta::emulator

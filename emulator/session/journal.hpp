@@ -1,0 +1,94 @@
+#pragma once
+// What happened on one connection, for tests to read: the raw bytes each way, every request
+// with what became of it, and framing events (bad checksums, noise, timeouts).
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/wire/bytes.hpp"
+
+namespace orvanta::emulator {
+
+using Clock = std::chrono::system_clock;
+
+enum class Direction { Received, Sent };
+
+struct RawChunk {
+    Clock::time_point time;
+    Direction direction;
+    Bytes bytes;
+};
+
+enum class Disposition {
+    Executed,   // carried out (its result may still be an error)
+    Forced,     // answered by a fault knob without being carried out
+    FromCache,  // a repeated sequence number: the earlier answer sent again
+    Ignored,    // taken off the wire but neither carried out nor answered
+};
+
+struct RequestRecord {
+    Clock::time_point time;
+    Bytes request;  // unframed: code, password, arguments
+    std::uint16_t code = 0;
+    std::optional<std::uint32_t> password;
+    std::optional<std::uint16_t> sequence;  // packet framing only
+    Disposition disposition = Disposition::Executed;
+    std::uint8_t result = 0;
+    Bytes answer;  // unframed, as it went out (after answer faults)
+};
+
+struct JournalEvent {
+    Clock::time_point time;
+    std::string text;
+};
+
+enum class EndpointKind { Tcp, Pty, Tls };
+
+class Journal {
+public:
+    Journal(std::size_t id, EndpointKind kind, std::string peer)
+        : id_(id), kind_(kind), peer_(std::move(peer)) {}
+
+    std::size_t id() const { return id_; }
+    EndpointKind kind() const { return kind_; }
+    const std::string& peer() const { return peer_; }
+
+    void recordRaw(Direction direction, const std::uint8_t* data, std::size_t size);
+    void recordRequest(RequestRecord record);
+    void recordEvent(std::string text);
+    void markClosed();
+
+    std::vector<RawChunk> raw() const;
+    // Every byte of one direction, concatenated.
+    Bytes bytes(Direction direction) const;
+    std::vector<RequestRecord> requests() const;
+    std::vector<JournalEvent> events() const;
+    bool closed() const;
+
+    // Wait until that many requests are recorded / the connection has closed; true when so.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitClosed(std::chrono::milliseconds timeout) const;
+
+private:
+    template <class Pred>
+    bool waitFor(std::chrono::milliseconds timeout, Pred pred) const;
+
+    const std::size_t id_;
+    const EndpointKind kind_;
+    const std::string peer_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<RawChunk> raw_;
+    std::vector<RequestRecord> requests_;
+    std::vector<JournalEvent> events_;
+    bool closed_ = false;
+};
+
+std::string_view dispositionName(Disposition d);
+
+}  // namespace orvanta::emulator

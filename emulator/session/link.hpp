@@ -1,0 +1,65 @@
+#pragma once
+// The byte stream of one connection, whatever carries it (socket, pseudo-terminal, TLS).
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace orvanta::emulator {
+
+// A one-way latch that wakes every wait of the emulator when it stops.
+class StopSignal {
+public:
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
+    void trigger();
+    bool triggered() const;
+    // Sleeps up to `duration`; false when the signal came first.
+    bool sleepFor(std::chrono::milliseconds duration) const;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class Link {
+public:
+    enum class ReadStatus { Data, Timeout, Closed };
+
+    virtual ~Link() = default;
+    // Waits up to `timeout` for bytes; `got` is set on Data.
+    virtual ReadStatus read(std::uint8_t* data, std::size_t size, std::size_t& got,
+                            std::chrono::milliseconds timeout) = 0;
+    virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+    // Ends the connection; later reads report Closed.
+    virtual void close() = 0;
+    // False for a link that outlives its sessions (a pseudo-terminal): close() does nothing.
+    virtual bool closable() const { return true; }
+};
+
+// A socket or a pseudo-terminal master, woken by the stop signal.
+class FdLink : public Link {
+public:
+    enum class Kind { Socket, Terminal };
+
+    // Takes the descriptor over when `owned`.
+    FdLink(int fd, Kind kind, const StopSignal& stop, bool owned);
+    ~FdLink() override;
+
+    ReadStatus read(std::uint8_t* data, std::size_t size, std::size_t& got,
+                    std::chrono::milliseconds timeout) override;
+    bool write(const std::uint8_t* data, std::size_t size) override;
+    void close() override;
+    bool closable() const override { return kind_ == Kind::Socket; }
+
+private:
+    int fd_;
+    Kind kind_;
+    const StopSignal& stop_;
+    bool owned_;
+    bool closed_ = false;
+};
+
+}  // namespace orvanta::emulator

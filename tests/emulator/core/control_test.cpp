@@ -1,0 +1,69 @@
+// The control channel: knob lines, journal lines, and the socket that carries them.
+#include <gtest/gtest.h>
+
+#include "emulator/control/control_server.hpp"
+#include "tests/emulator/core/endpoints.hpp"
+
+namespace emutest {
+namespace {
+
+using orvanta::emulator::ControlCommands;
+using orvanta::emulator::ControlServer;
+
+TEST(ControlCommands, KnobLinesAreParsedOrRefused) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    struct Row {
+        const char* line;
+        const char* reply;
+    };
+    const Row rows[] = {
+        {"fault result code=13 value=80", "OK\n"},
+        {"fault v2-noise code=all sticky bytes=0055", "OK\n"},
+        {"fault delay code=FF01 once value=20\r", "OK\n"},
+        {"fault teleport", "ERROR unknown fault: teleport\n"},
+        {"fault", "ERROR missing fault name\n"},
+        {"fault result code=xyz", "ERROR bad argument: code=xyz\n"},
+        {"fault result value=1.5", "ERROR bad argument: value=1.5\n"},
+        {"fault answer bytes=1", "ERROR bad argument: bytes=1\n"},
+        {"launch", "ERROR unknown command: launch\n"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(control.execute(row.line), row.reply) << row.line;
+    EXPECT_EQ(control.execute("faults"),
+              "result code=13 once value=80\n"
+              "v2-noise code=all sticky bytes=0055\n"
+              "delay code=FF01 once value=20\n"
+              "END\n");
+    EXPECT_EQ(control.execute("clear"), "OK\n");
+    EXPECT_EQ(control.execute("faults"), "END\n");
+}
+
+TEST(ControlCommands, RequestsAndEventsListWhatTheEmulatorSaw) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    RawHost host = connectTo(emulator.listenTcp());
+    host.send(hex("02 01 FC 00"));
+    EXPECT_EQ(host.read(1), hex("15"));
+    EXPECT_EQ(host.v1Exchange(hex("13 1E 00 00 00")), hex("13 00 1E"));
+    EXPECT_EQ(control.execute("requests"),
+              "conn=0 code=13 password=30 seq=- executed result=0 request=131E000000 answer=13001E\nEND\n");
+    EXPECT_EQ(control.execute("events"), "conn=0 bad LRC\nEND\n");
+}
+
+TEST(ControlServer, LinesTravelOverTheSocket) {
+    Emulator emulator;
+    ControlServer server(emulator);
+    EXPECT_EQ(server.uri(), "control://127.0.0.1:" + std::to_string(server.port()));
+    RawHost control = RawHost::tcp("127.0.0.1", server.port());
+    std::string line = "fault result code=13 value=80\nfaults\n";
+    control.send(Bytes(line.begin(), line.end()));
+    std::string expected = "OK\nresult code=13 once value=80\nEND\n";
+    Bytes reply = control.read(expected.size());
+    EXPECT_EQ(std::string(reply.begin(), reply.end()), expected);
+
+    RawHost host = connectTo(emulator.listenTcp());
+    EXPECT_EQ(host.v1Exchange(hex("13 01 00 00 00")), hex("13 50"));
+}
+
+}  // namespace
+}  // namespace emutest

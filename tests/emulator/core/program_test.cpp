@@ -1,0 +1,154 @@
+// The orvanta-emulator program: its URIs, a raw exchange from this process, its control
+// socket, its options.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/emulator/core/raw_host.hpp"
+#include "tests/support/subprocess.hpp"
+#include "tests/support/test_certs.hpp"
+
+namespace emutest {
+namespace {
+
+// The program running beside the test, its standard output read line by line.
+class RunningProgram {
+public:
+    explicit RunningProgram(std::vector<std::string> args) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            std::vector<char*> argv{const_cast<char*>(ORVANTA_EMULATOR_PROGRAM)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~RunningProgram() {
+        if (pid_ > 0) stop();
+        ::close(out_);
+    }
+
+    // The next line within `timeout`, or empty.
+    std::string line(std::chrono::milliseconds timeout = 5000ms) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return l;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return {};
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+            char chunk[256];
+            ssize_t n = ::read(out_, chunk, sizeof chunk);
+            if (n <= 0) return {};
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // SIGTERM, then the exit status (-1 when it did not exit by itself within 5 s).
+    int stop() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            ::usleep(10000);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+};
+
+// "tcp://127.0.0.1:4000?protocol=v2" -> host and port.
+std::pair<std::string, std::uint16_t> hostPort(const std::string& uri) {
+    auto start = uri.find("://") + 3;
+    auto colon = uri.rfind(':', uri.find('?'));
+    std::string host = uri.substr(start, colon - start);
+    if (host.front() == '[') host = host.substr(1, host.size() - 2);
+    return {host, static_cast<std::uint16_t>(std::stoi(uri.substr(colon + 1)))};
+}
+
+TEST(EmulatorProgram, PrintsItsUrisAndServesAnotherProcess) {
+    const auto& certs = testsupport::TestCerts::get();
+    RunningProgram program({"--tcp", "0", "--pty", "--protocol", "v2", "--control", "0", "--admin-password", "42",
+                            "--tls", "0", "--cert", certs.good().cert, "--key", certs.good().key, "--ca",
+                            certs.caCert(), "--cn", "localhost"});
+    std::string v4 = program.line(), v6 = program.line(), pty = program.line(), tls = program.line(),
+                control = program.line();
+    ASSERT_EQ(v4.rfind("tcp://127.0.0.1:", 0), 0u) << v4;
+    EXPECT_NE(v4.find("?protocol=v2"), std::string::npos);
+    ASSERT_EQ(v6.rfind("tcp://[::1]:", 0), 0u) << v6;
+    ASSERT_EQ(pty.rfind("serial:///dev/", 0), 0u) << pty;
+    EXPECT_NE(pty.find("protocol=v2"), std::string::npos);
+    ASSERT_EQ(tls.rfind("tls://127.0.0.1:", 0), 0u) << tls;
+    EXPECT_NE(tls.find("?protocol=v2&ca_path=" + certs.caCert() + "&cn_host=localhost"), std::string::npos) << tls;
+    ASSERT_EQ(control.rfind("control://127.0.0.1:", 0), 0u) << control;
+
+    auto [host4, port4] = hostPort(v4);
+    RawHost tcp = RawHost::tcp(host4, port4);
+    EXPECT_EQ(tcp.v2Exchange(1, hex("13 2A 00 00 00")), hex("13 00 1E"));
+    auto [host6, port6] = hostPort(v6);
+    EXPECT_EQ(RawHost::tcp(host6, port6).v2Exchange(2, hex("FC")).at(0), 0xFC);
+    std::string path = pty.substr(std::string("serial://").size(), pty.find('?') - std::string("serial://").size());
+    EXPECT_EQ(RawHost::serial(path).v2Exchange(3, hex("13 01 00 00 00")), hex("13 00 01"));
+    auto [hostT, portT] = hostPort(tls);
+    EXPECT_EQ(RawHost::tls(hostT, portT, certs.caCert(), "localhost").v2Exchange(4, hex("FC")).at(0), 0xFC);
+
+    auto [hostC, portC] = hostPort(control);
+    RawHost ctl = RawHost::tcp(hostC, portC);
+    std::string ask = "requests\n";
+    ctl.send(Bytes(ask.begin(), ask.end()));
+    Bytes reply = ctl.drain(300ms);
+    std::string text(reply.begin(), reply.end());
+    EXPECT_NE(text.find("code=13 password=42 seq=1 executed result=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("END\n"), std::string::npos) << text;
+
+    EXPECT_EQ(program.stop(), 0);
+}
+
+TEST(EmulatorProgram, HelpDescribesEveryOption) {
+    auto r = testsupport::runProcess(ORVANTA_EMULATOR_PROGRAM, testsupport::ProcessOptions().arg("--help"));
+    ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+    for (const char* option : {"--tcp", "--pty", "--tls", "--cert", "--key", "--protocol", "--password",
+                               "--admin-password", "--control", "--help"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST(EmulatorProgram, BadCommandLinesAreRefused) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"--protocol", "v3"}, {"--tcp"}, {"--tcp", "70000"}, {"--password", "x"}, {"--tls", "0"}, {"--frobnicate"},
+    };
+    for (const auto& args : lines) {
+        testsupport::ProcessOptions o;
+        o.args = args;
+        auto r = testsupport::runProcess(ORVANTA_EMULATOR_PROGRAM, o);
+        EXPECT_TRUE(r.exitedWith(2)) << args[0] << "\n" << r.describe();
+        EXPECT_NE(r.err.find("Usage"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace emutest
