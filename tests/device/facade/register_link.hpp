@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,7 @@ struct MethodRow {
 };
 
 inline std::string rowName(const ::testing::TestParamInfo<MethodRow>& info) { return info.param.name; }
+inline void PrintTo(const MethodRow& row, std::ostream* out) { *out << row.name; }
 
 // Runs one row over the byte framing on TCP and checks every byte the register saw.
 void runRow(const MethodRow& row);
