@@ -79,10 +79,6 @@ public:
     // the code of a caught BadCommandResultException, or what the decoder read.
     template <class Response>
     Response send(const BaseCommand& command);
-    // The same, with the answer read by `read(stream)`: for a command whose answer can only be
-    // read with values of the request (a field's size, a block's length).
-    template <class Response, class Reader>
-    Response send(const BaseCommand& command, Reader&& read);
 
     std::chrono::milliseconds timeout() const { return timeout_; }
     void setTimeout(std::chrono::milliseconds value);
@@ -148,12 +144,6 @@ private:
 
 template <class Response>
 Response PrinterProtocol::send(const BaseCommand& command) {
-    return send<Response>(command,
-                          [&command](ByteStream& stream) { return decodeAnswer<Response>(stream, command.code()); });
-}
-
-template <class Response, class Reader>
-Response PrinterProtocol::send(const BaseCommand& command, Reader&& read) {
     Lock guard(mutex_);
     Response answer;
     answer.result = kResultIoError;
@@ -164,7 +154,7 @@ Response PrinterProtocol::send(const BaseCommand& command, Reader&& read) {
     CommandScope scope(command, *this, answer, getCommandTimeout(command.code()), stream);
     if (!isConnected() || runTransfer(command, scope, answer) != 0) return answer;
     try {
-        answer = read(stream);
+        answer = decodeAnswer<Response>(stream, command.code());
     } catch (const Exception& e) {
         scope.failDecoding(e.code());
         throw;

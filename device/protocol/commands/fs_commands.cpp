@@ -1,6 +1,5 @@
 #include "device/protocol/commands/fs_commands.hpp"
 
-#include "device/protocol/answers/all_answers.hpp"
 #include "device/protocol/commands/text_width.hpp"
 
 namespace orvanta {
@@ -159,17 +158,6 @@ void WriteFsDataCommand::serialize(ByteStream& stream, const CommandContext* con
 void GenerateFsCorrectionReceiptCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
     stream.writeValue(sum_).writeValue(checkType_);
-}
-
-}  // namespace orvanta
-
-namespace orvanta {
-
-GetFsBufferBlockCommand::Fields GetFsBufferBlockCommand::readResponse(ByteStream& stream) const {
-    Fields answer;
-    answer.blockSize = blockSize_;
-    Fields::fillFields(stream, code(), answer);
-    return answer;
 }
 
 }  // namespace orvanta

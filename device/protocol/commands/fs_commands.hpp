@@ -232,8 +232,6 @@ public:
     GetFsBufferBlockCommand(std::uint32_t password, std::uint16_t offset, std::uint8_t blockSize)
         : NumbersPasswordCommand(password, offset, blockSize), blockSize_(blockSize) {}
     std::uint8_t blockSize() const noexcept { return blockSize_; }
-    // The answer read as the block this request asked for.
-    Fields readResponse(ByteStream& stream) const;
 
 private:
     std::uint8_t blockSize_;

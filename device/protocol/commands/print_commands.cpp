@@ -1,6 +1,5 @@
 #include "device/protocol/commands/print_commands.hpp"
 
-#include "device/protocol/answers/all_answers.hpp"
 #include "device/protocol/commands/text_width.hpp"
 #include "device/protocol/device_context.hpp"
 
@@ -100,18 +99,6 @@ void WriteTableCommand::serialize(ByteStream& stream, const CommandContext* cont
     } else {
         writeTextField(stream, text_, size_, size_);
     }
-}
-
-}  // namespace orvanta
-
-namespace orvanta {
-
-ReadTableCommand::Fields ReadTableCommand::readResponse(ByteStream& stream) const {
-    Fields answer;
-    answer.textFlag = numberFlag_ == 0 ? 1 : 0;
-    answer.size = fieldSize_;
-    Fields::fillFields(stream, code(), answer);
-    return answer;
 }
 
 }  // namespace orvanta

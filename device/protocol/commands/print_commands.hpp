@@ -195,8 +195,6 @@ public:
         : NumbersPasswordCommand(password, table, row, field), numberFlag_(numberFlag), fieldSize_(fieldSize) {}
     std::uint8_t numberFlag() const noexcept { return numberFlag_; }
     std::uint32_t fieldSize() const noexcept { return fieldSize_; }
-    // The answer read as a number or a text of the field's size.
-    Fields readResponse(ByteStream& stream) const;
 
 private:
     std::uint8_t numberFlag_;
