@@ -46,6 +46,6 @@ const char* unknownMessageEnglish() { return "Unknown error"; }
 const char* unknownMessageRussian() { return "Неопознанная ошибка"; }
 
 MessageFormatException::MessageFormatException(std::int32_t number, const std::string& reason)
-    : std::runtime_error("message " + std::to_string(number) + ": " + reason), number_(number) {}
+    : Exception(-8, "message " + std::to_string(number) + ": " + reason), number_(number) {}
 
 }  // namespace orvanta

@@ -1,11 +1,11 @@
 #pragma once
 // The driver's own messages that carry values, worded per language and filled by fmt.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "texts/driver_exception.hpp"
 #include "texts/language.hpp"
 
 namespace orvanta {
@@ -19,8 +19,9 @@ const char* unknownMessageEnglish();
 const char* unknownMessageRussian();
 
 // A message filled with values of the wrong kind for its format (a text for "{:02d}").
-// The caller's mistake surfaces as this error, never as fmt's own exception type.
-class MessageFormatException : public std::runtime_error {
+// The caller's mistake surfaces as this driver exception with the generic failure code -8,
+// never as fmt's own exception type.
+class MessageFormatException : public Exception {
 public:
     MessageFormatException(std::int32_t number, const std::string& reason);
     std::int32_t number() const noexcept { return number_; }

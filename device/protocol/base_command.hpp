@@ -58,6 +58,19 @@ private:
     std::uint32_t password_;
 };
 
+// The answer to `command`, decoded from `stream`. A record whose decoding needs values of the
+// request (the kind and size of a table field, the size of a buffer block) takes them from
+// the command through its static `presetFrom(command, record)` before the answer is read.
+template <class Response>
+Response decodeAnswer(ByteStream& stream, const BaseCommand& command) {
+    Response response;
+    if constexpr (requires { Response::presetFrom(command, response); }) {
+        Response::presetFrom(command, response);
+    }
+    Response::fillFields(stream, command.code(), response);
+    return response;
+}
+
 // A command that sends only its head, with the answer type the facade decodes it into.
 template <std::uint16_t Code, class Answer>
 class TemplatePasswordCommand : public PasswordCommand {

@@ -6,8 +6,9 @@
 // sees. At the boundary only a `BadCommandResultException` (and so an `OutOfRangeException`)
 // passes its own code on; every other exception becomes the generic failure.
 #include <cstdint>
-#include <exception>
 #include <string>
+
+#include "texts/driver_exception.hpp"
 
 namespace orvanta {
 
@@ -19,22 +20,6 @@ inline constexpr std::int32_t kResultOutOfRange = -9;
 inline constexpr std::int32_t kResultProtocolError = -11;
 inline constexpr std::int32_t kResultInvalidCommand = 51;
 inline constexpr std::int32_t kResultBadLength = 126;
-
-class Exception : public std::exception {
-public:
-    Exception(std::int32_t code, const char* message);
-    Exception(std::int32_t code, std::string message);
-    Exception(const Exception&) = default;
-    Exception& operator=(const Exception&) = default;
-    ~Exception() override;
-
-    const char* what() const noexcept override;
-    std::int32_t code() const noexcept { return code_; }
-
-private:
-    std::int32_t code_;
-    std::string message_;
-};
 
 // A failed command: a result code with its text. The text is looked up in the process's
 // language when the exception is made, so it stays what the user was first shown.

@@ -31,6 +31,8 @@ enum CheckStateType : std::uint32_t { CheckStateAuto = 0, CheckStateEnforced = 1
 // The default host of getUriHostPort when the URI does not parse.
 inline constexpr std::string_view kDefaultUriHost = "192.168.137.111";
 
+// The transport the URI names (ventrix::IoLayer::createFromURI); never null.
+std::unique_ptr<ventrix::IoLayer> createIoLayerFromURI(const std::string& uri);
 // The framing the URI names, over `transport`, which it takes over.
 std::unique_ptr<PrinterProtocol> getProtocolFromString(const std::string& uri,
                                                        std::unique_ptr<ventrix::IoLayer> transport);

@@ -153,10 +153,8 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     packet_.clear();
     packet_.push_back(START);
     packetSecrets_.clear();
-    auto secrets = body.secretRanges();
-    std::sort(secrets.begin(), secrets.end(), [](auto& a, auto& b) { return a.offset < b.offset; });
     std::size_t done = 0;
-    for (const auto& secret : secrets) {
+    for (const auto& secret : body.secretRanges()) {  // written in order, so ascending
         const std::size_t from = std::max<std::size_t>(secret.offset, done);
         const std::size_t to = std::min<std::size_t>(secret.offset + secret.size, body_.size());
         if (from >= to) continue;

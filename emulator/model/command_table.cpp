@@ -32,6 +32,7 @@ CommandTable registerCommandSet() {
     CommandTable table;
     addStatusCommands(table);
     addServiceCommands(table);
+    addFiscalStorageCommands(table);
     return table;
 }
 

@@ -74,6 +74,7 @@ Bytes answerHead(std::uint16_t code);
 
 void addStatusCommands(CommandTable& table);
 void addServiceCommands(CommandTable& table);
+void addFiscalStorageCommands(CommandTable& table);
 // The whole command set of this emulator.
 CommandTable registerCommandSet();
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "emulator/model/fs_state.hpp"
+
 namespace orvanta::emulator {
 
 // The factory passwords of a fresh register: operator 1 has password 1, the administrator
@@ -100,6 +102,7 @@ struct RegisterState {
     std::chrono::seconds clockOffset{0};
     // The result of the last command, for the error text without an argument.
     std::uint8_t lastResult = 0;
+    FiscalStorage fs;
 };
 
 }  // namespace orvanta::emulator

@@ -128,6 +128,13 @@ bool LoopbackSocket::sawEndOfStream(std::chrono::milliseconds timeout) const {
     return false;
 }
 
+bool LoopbackSocket::sawReset() const {
+    // A reset that comes after the end of the stream does not show in a read; the first send
+    // after it fails at once, while after an orderly close it still goes out.
+    const std::uint8_t byte = 0;
+    return ::send(fd_, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && (errno == EPIPE || errno == ECONNRESET);
+}
+
 void LoopbackSocket::shutdownWrite() const { ::shutdown(fd_, SHUT_WR); }
 
 void LoopbackSocket::close() {

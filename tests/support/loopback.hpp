@@ -56,6 +56,10 @@ public:
     // True when the other side ended its stream (read returns 0) within `timeout`.
     bool sawEndOfStream(std::chrono::milliseconds timeout = 1000ms) const;
 
+    // True when the other side has reset the connection; sends one probe byte to find out,
+    // so ask it once, at the end of a test.
+    bool sawReset() const;
+
     void shutdownWrite() const;
     void close();
     // SO_LINGER with 0 s and close: the other side gets a reset instead of an end of stream.

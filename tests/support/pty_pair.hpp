@@ -45,6 +45,10 @@ public:
     // keeps speed, stop bits and flow control as set, but always reports 8 bits, no parity.
     termios slaveAttributes() const;
 
+    // Waits until at least `count` bytes written to the master wait on the slave side (the
+    // pty hands them over asynchronously); returns whether they did within `timeout`.
+    bool waitForSlaveInput(std::size_t count, std::chrono::milliseconds timeout = 2000ms) const;
+
     // The device goes away: a transport reading the slave sees the line end.
     void closeMaster();
 

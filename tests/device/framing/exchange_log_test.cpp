@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "device/protocol/protocol_v1.hpp"
+#include "device/protocol/protocol_v2.hpp"
+#include "device/protocol/protocol_v2.hpp"
 #include "tests/device/framing/framing_test_support.hpp"
 #include "tests/device/framing/links.hpp"
 #include "tests/support/subprocess.hpp"
@@ -28,8 +30,17 @@ std::string scenario() {
 TEST(ExchangeLogChild, DISABLED_RunScenario) {
     Link link{LinkKind::Tcp4};
     ScriptedPeer peer;
-    auto protocol = std::make_unique<ProtocolV1>(link.takeTransport());
     const auto s = scenario();
+    if (s == "beep2") {
+        ProtocolV2 v2(link.takeTransport());
+        peer.expect(kSyncPacket).send(v2Packet(0, "")).expect(v2Packet(1, kBeepData)).send(v2Packet(1, "13 00 02"));
+        link.attach(peer);
+        ASSERT_TRUE(v2.connect());
+        EXPECT_EQ(v2.send<BaseOperatorNumberResponse>(Beep(kPassword)).result, 0);
+        EXPECT_EQ(peer.finish(), "");
+        return;
+    }
+    auto protocol = std::make_unique<ProtocolV1>(link.takeTransport());
     if (s == "unconnected") {
         EXPECT_EQ(protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)).result, -1);
     } else {
@@ -101,6 +112,15 @@ TEST(ExchangeLog, EveryFlagWritesTheLineTheStatisticsAndTheMaskedTrace) {
     // The password never reaches the trace in the clear.
     EXPECT_TRUE(log.has("[D] -> " + std::string("02 05 13 ** ** ** ** 08"))) << log.text();
     EXPECT_EQ(log.text().find("02 05 13 1E"), std::string::npos) << log.text();
+}
+
+TEST(ExchangeLog, PacketFramingMasksThePasswordAndLogsItsSynchronisation) {
+    const ExchangeLog log("beep2", {{"ORVANTA_LOG_FLAGS", "15"}});
+    EXPECT_TRUE(log.has("[D] -> 8F 07 00 01 00 13 ** ** ** ** " + v2Packet(1, kBeepData).substr(30))) << log.text();
+    EXPECT_EQ(log.text().find("13 1E 00 00 00"), std::string::npos) << log.text();
+    EXPECT_TRUE(log.has(exchangeLine("0", 0, 0))) << log.text();  // the synchronisation packet
+    EXPECT_TRUE(log.has(exchangeLine("13", 0x13, 0))) << log.text();
+    EXPECT_TRUE(log.has("[D] commands total: 2, succeed: 2, failed: 0, avg. exec time: #ms")) << log.text();
 }
 
 TEST(ExchangeLog, FlagWordSwitchesLinesAndStatistics) {

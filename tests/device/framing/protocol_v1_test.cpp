@@ -41,12 +41,14 @@ TEST_P(V1, IdleRegisterTakesRequestAndAnswers) {
     idleHandshake()
         .expect(v1Request(kBeepData))
         .send(v1Answer("13 00 02"))
-        .expect("06");
+        .expect("06")
+        .expectSilence(200ms);
     connect();
     const auto answer = beep();
     EXPECT_EQ(answer.result, 0);
     EXPECT_EQ(answer.command, 0x13);
     EXPECT_EQ(answer.operatorNumber, 2);
+    EXPECT_TRUE(protocol->connect());  // already connected: nothing goes out
     EXPECT_EQ(peer.finish(), "");
 }
 

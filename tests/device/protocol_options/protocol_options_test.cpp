@@ -95,6 +95,17 @@ TEST(ProtocolChoice, UriThatDoesNotParseKeepsTheDefaults) {
     EXPECT_EQ(o.enqMode, 0u);
 }
 
+TEST(ProtocolChoice, TransportAndFramingFromOneUri) {
+    const std::string uri = "tcp://127.0.0.1:7778?protocol=v2&timeout=1234";
+    auto transport = createIoLayerFromURI(uri);
+    ASSERT_NE(transport, nullptr);
+    EXPECT_TRUE(transport->isNetwork());
+    auto protocol = getProtocolFromString(uri, std::move(transport));
+    EXPECT_EQ(protocol->timeout(), 1234ms);
+    EXPECT_TRUE(protocol->transport()->isNetwork());
+    EXPECT_NE(createIoLayerFromURI("COM3"), nullptr);
+}
+
 TEST(UriReaders, HostAndPort) {
     struct Case {
         const char* uri;

@@ -71,6 +71,13 @@ TEST(FormatMessage, ValuesOfTheWrongKindFailWithTheDriversOwnError) {
         EXPECT_EQ(error.number(), 14);
         EXPECT_NE(std::string(error.what()).find("message 14"), std::string::npos);
     }
+    // It is one of the driver's own exceptions, with the generic failure code.
+    try {
+        formatMessage(4, kLanguageRussian);
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.code(), -8);
+    }
 }
 
 TEST(FormatMessage, LongTextsAndTextsWithBracesPassThroughUnchanged) {

@@ -131,6 +131,7 @@ TEST(SerialIO, ReadAllOfMoreThanArrivesReturnsThePart) {
     ASSERT_TRUE(port.io.open());
     port.io.setTimeout(100ms);
     port.pty.writeMaster(Bytes{1, 2, 3, 4});
+    ASSERT_TRUE(port.pty.waitForSlaveInput(4));
     Bytes buffer(10);
     std::size_t done = 0;
     EXPECT_FALSE(port.io.readAll(buffer.data(), buffer.size(), &done));
@@ -176,7 +177,7 @@ TEST(SerialIO, ClearInputDropsWhatIsWaiting) {
     EXPECT_TRUE(port.capture->lines().empty());
 
     port.pty.writeMaster(Bytes{0x15, 0x15, 0x15});
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(port.pty.waitForSlaveInput(3));
     EXPECT_TRUE(port.io.clearInput());
     EXPECT_EQ(port.capture->lines(),
               (std::vector<LogLine>{{warn, "3 bytes in recv buffer, clearing now"}, {debug, "cleared ok"}}));

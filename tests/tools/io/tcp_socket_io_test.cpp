@@ -134,6 +134,21 @@ TEST(TcpSocketIO, RefusedConnectionFailsQuietlyAndCanBeRetried) {
     EXPECT_TRUE(back.accept());
 }
 
+TEST(TcpSocketIO, HugeTimeoutStillConnects) {
+    LoopbackListener listener;
+    TcpSocketIO io(listener.host(), listener.port());
+    io.setTimeout(std::chrono::milliseconds::max());
+    EXPECT_TRUE(io.open());
+    EXPECT_TRUE(listener.accept());
+}
+
+TEST(TcpSocketIO, KnowsNoNamedOptions) {
+    TcpSocketIO io("127.0.0.1", 1);
+    EXPECT_FALSE(io.hasOption("baudrate"));
+    io.setOption("baudrate", 9600);
+    EXPECT_EQ(io.getOption("baudrate"), 0);
+}
+
 TEST(TcpSocketIO, PortZeroFails) {
     TcpSocketIO io("127.0.0.1", 0);
     EXPECT_FALSE(io.open());
@@ -278,6 +293,8 @@ TEST(TcpSocketIO, OrderlyCloseWithUnreadInputEndsTheStreamWithoutReset) {
     c.io.close();
     EXPECT_FALSE(c.io.isOpen());
     EXPECT_TRUE(c.peer->sawEndOfStream());
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(c.peer->sawReset()) << "closing over unread input resets the connection";
     c.io.close();
     EXPECT_EQ(c.capture->texts(), (std::vector<std::string>{"close()"}));
 }

@@ -1,0 +1,181 @@
+// The fiscal-storage receipt: items (FF46) with their own TLV data (FF4D), closed with its
+// payments (FF45), which signs it and gives back the change.
+#include "emulator/model/fs_commands.hpp"
+#include "emulator/model/fs_tlv.hpp"
+
+namespace orvanta::emulator {
+
+namespace {
+
+constexpr std::uint64_t COMPUTE = 0xFFFFFFFFFFULL;  // a 5-byte field of FF: the register computes it
+constexpr std::size_t ITEM_TEXT_MAX = 128;
+constexpr std::size_t CLOSE_TEXT_MAX = 64;
+
+constexpr std::uint16_t TAG_ITEM = 1059;
+constexpr std::uint16_t TAG_ITEM_NAME = 1030;
+constexpr std::uint16_t TAG_PRICE = 1079;
+constexpr std::uint16_t TAG_QUANTITY = 1023;
+constexpr std::uint16_t TAG_ITEM_SUM = 1043;
+constexpr std::uint16_t TAG_TAX_RATE = 1199;
+constexpr std::uint16_t TAG_PAYMENT_METHOD = 1214;
+constexpr std::uint16_t TAG_PAYMENT_ITEM = 1212;
+constexpr std::uint16_t TAG_MARKING_CODE = 2000;
+constexpr std::uint16_t TAG_OPERATION_TYPE = 1054;
+constexpr std::uint16_t TAG_TOTAL = 1020;
+constexpr std::uint16_t TAG_TAX_SYSTEM = 1055;
+constexpr std::uint16_t TAG_DOCUMENT_NUMBER = 1040;
+constexpr std::uint16_t TAG_CLOSING_TEXT = 1192;
+
+// Which payment sums of FF45 fall under which tag: cash, then the electronic kinds, then
+// prepayment, credit and counter offer.
+struct PaymentTag {
+    std::size_t first, last;
+    std::uint16_t tag;
+};
+constexpr PaymentTag PAYMENT_TAGS[] = {{0, 0, 1031}, {1, 12, 1081}, {13, 13, 1215}, {14, 14, 1216}, {15, 15, 1217}};
+
+bool validOperation(std::uint8_t type) { return type >= 1 && type <= 4; }
+
+std::uint8_t registerItem(CommandCall& c) {
+    FsItem item;
+    item.operationType = c.args.u8();
+    item.quantity = c.args.unsignedOf(6);
+    item.price = readAmount(c.args);
+    item.sum = readAmount(c.args);
+    item.taxValue = readAmount(c.args);
+    item.taxRate = c.args.u8();
+    item.department = c.args.u8();
+    item.paymentMethod = c.args.u8();
+    item.paymentItem = c.args.u8();
+    item.text = c.args.rest();
+
+    FiscalStorage& fs = c.reg.fs;
+    if (fs.phase != FsPhase::Fiscal) return fs_result::BAD_STATE;
+    if (!fs.sessionOpen) return fs_register_result::SESSION_CLOSED;
+    if (registerNow(c.reg) - fs.sessionOpenedAt > std::chrono::hours(24)) return fs_result::SESSION_OVER_24H;
+    if (fs.openDocument != FsOpenDocument::None && fs.openDocument != FsOpenDocument::Receipt)
+        return fs_result::BAD_STATE;
+    if (!validOperation(item.operationType) || item.text.size() > ITEM_TEXT_MAX) return result::BAD_PARAMETERS;
+    if (fs.receipt && fs.receipt->operationType != item.operationType)
+        return fs_register_result::OTHER_RECEIPT_TYPE;
+    if (item.sum == COMPUTE) item.sum = (item.price * item.quantity + 500000) / 1000000;
+    if (fs.marking.assigned) {
+        item.markingCode = fs.marking.assigned->code;
+        fs.marking.assigned.reset();
+        fs.marking.realizations++;
+    }
+    if (!fs.receipt) {
+        fs.receipt = FsReceipt{item.operationType, {}};
+        fs.openDocument = FsOpenDocument::Receipt;
+    }
+    fs.receipt->items.push_back(std::move(item));
+    return result::OK;
+}
+
+std::uint8_t writeOperationTlv(CommandCall& c) {
+    Bytes tlv = c.args.rest();
+    FiscalStorage& fs = c.reg.fs;
+    if (!fs.receipt || fs.receipt->items.empty()) return fs_result::BAD_STATE;
+    Bytes& target = fs.receipt->items.back().operationTlv;
+    if (target.size() + tlv.size() > fs.maxDocumentTlv) return fs_result::TLV_TOO_BIG;
+    target.insert(target.end(), tlv.begin(), tlv.end());
+    return result::OK;
+}
+
+std::uint64_t receiptTotal(const FsReceipt& r) {
+    std::uint64_t total = 0;
+    for (const FsItem& item : r.items) total += item.sum;
+    return total;
+}
+
+Bytes itemTlv(const FsItem& item) {
+    Bytes inner;
+    putTlv(inner, TAG_ITEM_NAME, item.text);
+    putTlvNumber(inner, TAG_PRICE, item.price, 5);
+    putTlvNumber(inner, TAG_QUANTITY, item.quantity, 6);
+    putTlvNumber(inner, TAG_ITEM_SUM, item.sum, 5);
+    putTlvNumber(inner, TAG_TAX_RATE, item.taxRate, 1);
+    putTlvNumber(inner, TAG_PAYMENT_METHOD, item.paymentMethod, 1);
+    putTlvNumber(inner, TAG_PAYMENT_ITEM, item.paymentItem, 1);
+    if (!item.markingCode.empty()) putTlv(inner, TAG_MARKING_CODE, item.markingCode);
+    inner.insert(inner.end(), item.operationTlv.begin(), item.operationTlv.end());
+    Bytes out;
+    putStlv(out, TAG_ITEM, inner);
+    return out;
+}
+
+// The marked items of a signed receipt go to the marking server as one notification.
+void queueNotification(FiscalStorage& fs, const FsDocument& doc, const FsReceipt& receipt) {
+    Bytes data;
+    putTlvNumber(data, TAG_DOCUMENT_NUMBER, doc.number, 4);
+    for (const FsItem& item : receipt.items)
+        if (!item.markingCode.empty()) putTlv(data, TAG_MARKING_CODE, item.markingCode);
+    if (data.size() == 8) return;
+    fs.notifications.queue.push_back({fs.notifications.nextNumber++, doc.dateTime, std::move(data)});
+}
+
+std::uint8_t closeReceipt(CommandCall& c) {
+    std::uint64_t sums[16];
+    for (auto& s : sums) s = readAmount(c.args);
+    std::uint8_t rounding = c.args.u8();
+    for (int i = 0; i < 6; ++i) readAmount(c.args);
+    std::uint8_t taxSystem = c.args.u8();
+    Bytes text = c.args.rest();
+
+    FiscalStorage& fs = c.reg.fs;
+    if (!fs.receipt) return fs_register_result::RECEIPT_CLOSED;
+    if (text.size() > CLOSE_TEXT_MAX) return result::BAD_PARAMETERS;
+    std::uint64_t total = receiptTotal(*fs.receipt);
+    if (rounding > total) return result::BAD_PARAMETERS;
+    std::uint64_t due = total - rounding;
+    std::uint64_t paid = 0, cashless = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        paid += sums[i];
+        if (i > 0) cashless += sums[i];
+    }
+    if (paid < due) return fs_register_result::PAYMENT_SHORT;
+    if (cashless > due) return fs_register_result::CASHLESS_OVER_TOTAL;
+
+    FsReceipt receipt = std::move(*fs.receipt);
+    fs.receipt.reset();
+    FsDocument doc;
+    doc.type = fs_doc::RECEIPT;
+    doc.operationType = receipt.operationType;
+    doc.amount = due;
+    putTlvNumber(doc.tlv, TAG_OPERATION_TYPE, receipt.operationType, 1);
+    for (const FsItem& item : receipt.items) {
+        Bytes b = itemTlv(item);
+        doc.tlv.insert(doc.tlv.end(), b.begin(), b.end());
+    }
+    putTlvNumber(doc.tlv, TAG_TOTAL, due, 5);
+    for (const PaymentTag& p : PAYMENT_TAGS) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = p.first; i <= p.last; ++i) sum += sums[i];
+        if (sum) putTlvNumber(doc.tlv, p.tag, sum, 5);
+    }
+    putTlvNumber(doc.tlv, TAG_TAX_SYSTEM, taxSystem, 1);
+    if (!text.empty()) putTlv(doc.tlv, TAG_CLOSING_TEXT, text);
+    const FsDocument& issued = issueDocument(c.reg, std::move(doc));
+    fs.receiptNumber++;
+    fs.marking.realizations = 0;
+    queueNotification(fs, issued, receipt);
+    c.answer.unsignedOf(paid - due, 5).u32(issued.number).u32(issued.fiscalSign);
+    return result::OK;
+}
+
+}  // namespace
+
+std::size_t openReceiptTlvSize(const FiscalStorage& fs) {
+    std::size_t size = fs.documentTlv.size();
+    if (fs.receipt)
+        for (const FsItem& item : fs.receipt->items) size += itemTlv(item).size();
+    return size;
+}
+
+void addFsReceiptCommands(CommandTable& table) {
+    addFs(table, 0xFF45, "FS close receipt", closeReceipt);
+    addFs(table, 0xFF46, "FS item", registerItem);
+    addFs(table, 0xFF4D, "FS operation TLV", writeOperationTlv);
+}
+
+}  // namespace orvanta::emulator

@@ -1,0 +1,171 @@
+// The driver's ProtocolV1 and ProtocolV2 talking to the emulator over TCP and a
+// pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "device/protocol/answers/model_answers.hpp"
+#include "device/protocol/answers/status_answers.hpp"
+#include "device/protocol/commands/device_commands.hpp"
+#include "device/protocol/protocol_v1.hpp"
+#include "device/protocol/protocol_v2.hpp"
+#include "device/protocol/service_commands.hpp"
+#include "emulator/emulator.hpp"
+#include "tools/io/serial_io.hpp"
+#include "tools/io/tcp_socket_io.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace emu = orvanta::emulator;
+
+using BeepCommand = orvanta::TemplatePasswordCommand<0x13, orvanta::BaseOperatorNumberResponse>;
+using ShortStatusCommand = orvanta::TemplatePasswordCommand<0x10, orvanta::ReadShortStatusCommandFields>;
+using DeviceModelCommand = orvanta::TemplateBaseCommand<0xFC, orvanta::GetDeviceModelCommandFields>;
+
+struct Case {
+    std::string name;
+    emu::Framing framing;
+    emu::EndpointKind kind;
+    std::string host;
+};
+
+std::unique_ptr<ventrix::IoLayer> transportFor(const emu::Endpoint& e) {
+    if (e.kind == emu::EndpointKind::Pty)
+        return std::make_unique<ventrix::SerialIO>(e.path, 115200, 8, ventrix::SerialIO::OneStop,
+                                                   ventrix::SerialIO::NoParity, ventrix::SerialIO::NoFlowControl);
+    return std::make_unique<ventrix::TcpSocketIO>(e.host, e.port);
+}
+
+std::unique_ptr<orvanta::PrinterProtocol> protocolFor(emu::Framing framing, const emu::Endpoint& e,
+                                                      std::chrono::milliseconds timeout = 2000ms) {
+    std::unique_ptr<orvanta::PrinterProtocol> p;
+    if (framing == emu::Framing::V2) {
+        p = std::make_unique<orvanta::ProtocolV2>(transportFor(e));
+    } else {
+        p = std::make_unique<orvanta::ProtocolV1>(transportFor(e));
+    }
+    p->setTimeout(timeout);
+    return p;
+}
+
+emu::EmulatorSettings settingsFor(emu::Framing framing) {
+    emu::EmulatorSettings s;
+    s.framing = framing;
+    return s;
+}
+
+class DriverExchange : public testing::TestWithParam<Case> {
+protected:
+    emu::Emulator emulator{settingsFor(GetParam().framing)};
+    emu::Endpoint endpoint = GetParam().kind == emu::EndpointKind::Pty ? emulator.openPty()
+                                                                       : emulator.listenTcp(GetParam().host);
+};
+
+TEST_P(DriverExchange, ModelBeepAndStatusGoBothWays) {
+    auto protocol = protocolFor(GetParam().framing, endpoint);
+    ASSERT_TRUE(protocol->connect());
+
+    auto model = protocol->send<orvanta::GetDeviceModelCommandFields>(DeviceModelCommand());
+    EXPECT_EQ(model.result, 0);
+    EXPECT_EQ(model.minorProtocolVersion, 14);
+    EXPECT_EQ(model.description, "ORVANTA EMULATOR");
+
+    auto beep = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(emu::DEFAULT_SYS_ADMIN_PASSWORD));
+    EXPECT_EQ(beep.result, 0);
+    EXPECT_EQ(beep.operatorNumber, 30);
+
+    auto status = protocol->send<orvanta::ReadShortStatusCommandFields>(ShortStatusCommand(1));
+    EXPECT_EQ(status.result, 0);
+    EXPECT_EQ(status.operatorNumber, 1);
+    EXPECT_EQ(status.mode, 4);
+    EXPECT_EQ(status.flags, 0x0280);
+
+    auto wide = protocol->send<orvanta::GetDeviceModelWideCommandFields>(orvanta::GetDeviceModelWideCommand(1));
+    EXPECT_EQ(wide.result, 0);
+    EXPECT_EQ(wide.flags, 0x00006C200740A05AULL);
+    EXPECT_EQ(wide.buffer512LineCount, 950);
+    EXPECT_EQ(wide.ffdVersionFieldNumber, 0);
+    EXPECT_EQ(wide.ofdTableNumber, 19);
+
+    auto refused = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(12345));
+    EXPECT_EQ(refused.result, 79);
+
+    auto journal = emulator.waitForJournal(0, 2s);
+    ASSERT_TRUE(journal);
+    auto requests = journal->requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[1].code, 0x13);
+    EXPECT_EQ(requests[1].password, 30u);
+    for (const auto& r : requests) EXPECT_EQ(r.disposition, emu::Disposition::Executed);
+}
+
+const Case CASES[] = {
+    {"v1_tcp4", emu::Framing::V1, emu::EndpointKind::Tcp, "127.0.0.1"},
+    {"v1_tcp6", emu::Framing::V1, emu::EndpointKind::Tcp, "::1"},
+    {"v1_pty", emu::Framing::V1, emu::EndpointKind::Pty, ""},
+    {"v2_tcp4", emu::Framing::V2, emu::EndpointKind::Tcp, "127.0.0.1"},
+    {"v2_tcp6", emu::Framing::V2, emu::EndpointKind::Tcp, "::1"},
+    {"v2_pty", emu::Framing::V2, emu::EndpointKind::Pty, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulator, DriverExchange, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(DriverExchangeV2, RequestResentAfterADroppedAnswerRunsOnce) {
+    emu::Emulator emulator(settingsFor(emu::Framing::V2));
+    auto endpoint = emulator.listenTcp();
+    auto protocol = protocolFor(emu::Framing::V2, endpoint, 300ms);
+    ASSERT_TRUE(protocol->connect());
+    emu::Knob drop;
+    drop.fault = emu::Fault::NoAnswer;
+    drop.code = 0x13;
+    emulator.faults().add(drop);
+
+    EXPECT_EQ(protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1)).result, -1);
+    // No answer came, so the sequence number did not move: the request goes out again with it.
+    auto again = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
+    EXPECT_EQ(again.result, 0);
+    EXPECT_EQ(again.operatorNumber, 1);
+
+    auto requests = emulator.waitForJournal(0, 2s)->requests();
+    ASSERT_GE(requests.size(), 2u);
+    std::size_t executed = 0;
+    for (const auto& r : requests) executed += r.disposition == emu::Disposition::Executed;
+    EXPECT_EQ(executed, 1u);
+    EXPECT_EQ(requests.back().disposition, emu::Disposition::FromCache);
+    EXPECT_EQ(requests.back().sequence, requests.front().sequence);
+}
+
+TEST(DriverExchangeV1, PlainTransferOverTcp) {
+    emu::Emulator emulator;
+    auto endpoint = emulator.listenTcp();
+    orvanta::ProtocolV1 protocol(transportFor(endpoint));
+    protocol.setTimeout(2000ms);
+    ASSERT_TRUE(protocol.connect());
+    ASSERT_TRUE(protocol.switchToPlainTransfer());
+    EXPECT_TRUE(protocol.isPlainTransfer());
+    auto beep = protocol.send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
+    EXPECT_EQ(beep.result, 0);
+    EXPECT_EQ(beep.operatorNumber, 1);
+    auto journal = emulator.waitForJournal(0, 2s);
+    auto received = journal->bytes(emu::Direction::Received);
+    // The last request went out plain: its length byte, then the command.
+    const std::vector<std::uint8_t> plainBeep{0x05, 0x13, 0x01, 0x00, 0x00, 0x00};
+    ASSERT_GE(received.size(), plainBeep.size());
+    EXPECT_TRUE(std::equal(plainBeep.begin(), plainBeep.end(), received.end() - 6));
+}
+
+TEST(DriverExchangeV1, StaleFrameDuringSynchronisationIsTakenAndDropped) {
+    emu::Emulator emulator;
+    emu::Knob stale;
+    stale.fault = emu::Fault::V1StalePending;
+    stale.bytes = {0x13, 0x00, 0x07};
+    emulator.faults().add(stale);
+    auto endpoint = emulator.listenTcp();
+    auto protocol = protocolFor(emu::Framing::V1, endpoint);
+    ASSERT_TRUE(protocol->connect());
+    auto beep = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
+    EXPECT_EQ(beep.result, 0);
+    EXPECT_EQ(beep.operatorNumber, 1);
+}
+
+}  // namespace
