@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/protocol/answers/all_answers.hpp"
+#include "device/protocol/answers/command_fields.hpp"
 #include "device/protocol/commands/device_commands.hpp"
 #include "device/protocol/commands/fs_commands.hpp"
 #include "device/protocol/commands/print_commands.hpp"

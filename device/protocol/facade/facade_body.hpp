@@ -1,6 +1,6 @@
 #pragma once
 // The body every command method of the facade shares; included only by the method files.
-#include <concepts>
+#include <array>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -22,12 +22,6 @@ T&& prepare(T&& argument) {
     return std::forward<T>(argument);
 }
 
-// Records whose answer needs the request's own values read it themselves.
-template <class Command>
-concept ReadsOwnAnswer = requires(const Command& command, ByteStream& stream) {
-    { command.readResponse(stream) } -> std::same_as<typename Command::Response>;
-};
-
 inline TaxGroups taxGroups(std::uint8_t tax1, std::uint8_t tax2, std::uint8_t tax3, std::uint8_t tax4) {
     return {tax1, tax2, tax3, tax4};
 }
@@ -48,7 +42,6 @@ namespace orvanta {
 
 template <class Command, class... Args>
 typename Command::Response NativeFiscalPrinter::execute(Args&&... args) {
-    using Response = typename Command::Response;
     PrinterProtocol::Lock lock = protocol_->lock();
     auto build = [&] {
         if constexpr (std::is_base_of_v<PasswordCommand, Command>) {
@@ -58,11 +51,7 @@ typename Command::Response NativeFiscalPrinter::execute(Args&&... args) {
         }
     };
     const Command command = build();
-    if constexpr (facade::ReadsOwnAnswer<Command>) {
-        return protocol_->send<Response>(command, [&command](ByteStream& stream) { return command.readResponse(stream); });
-    } else {
-        return protocol_->send<Response>(command);
-    }
+    return protocol_->send<typename Command::Response>(command);
 }
 
 }  // namespace orvanta
