@@ -1,19 +1,13 @@
 #include "device/protocol/base_response.hpp"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "device/protocol/base_command.hpp"
-#include "tests/device/records/fresh_process.hpp"
+#include "tests/support/subprocess.hpp"
 
 namespace orvanta {
 namespace {
@@ -119,13 +113,6 @@ TEST(FillFields, CommandReadersUseTheirOwnCode) {
     EXPECT_EQ(BaseCommand(0x13).readResponse(other.stream).result, -11);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The mismatch line is written only under bit 16 of the log flags, which the process reads
 // once: each setting runs in a process of its own, logging to a file of its own.
 TEST(FillFields, MismatchIsLoggedOnlyUnderTheDiagnosticBit) {
@@ -135,16 +122,14 @@ TEST(FillFields, MismatchIsLoggedOnlyUnderTheDiagnosticBit) {
     } cases[] = {{"16", true}, {"4", false}, {"0", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        char path[] = "/tmp/fill_fields_log_XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        EXPECT_EQ(testing::runTestInFreshProcess("FillFields.ChildDecodesAMismatch",
-                                                 {{"ORVANTA_LOG_FLAGS", c.flags}, {"ORVANTA_LOG_PATH", path},
-                                                  {"ORVANTA_LOG_FILE_COUNT", "1"}, {"ORVANTA_LOG_PART_SIZE", "0"},
-                                                  {"ORVANTA_DEBUG_CONSOLE", ""}}),
-                  0);
-        const std::string log = readFile(path);
+        const testsupport::TempDir dir;
+        const std::string path = dir.file("orvanta.log");
+        const auto child = testsupport::runChildTest(
+            "FillFields.DISABLED_ChildDecodesAMismatch",
+            {{"ORVANTA_LOG_FLAGS", c.flags}, {"ORVANTA_LOG_PATH", path}, {"ORVANTA_LOG_FILE_COUNT", "1"},
+             {"ORVANTA_LOG_PART_SIZE", "0"}});
+        EXPECT_TRUE(child.childTestPassed()) << child.describe();
+        const std::string log = testsupport::readFile(path);
         const bool logged = log.find("expected command code FF01, got FF02") != std::string::npos;
         EXPECT_EQ(logged, c.logged) << log;
         if (c.logged) {
@@ -152,14 +137,10 @@ TEST(FillFields, MismatchIsLoggedOnlyUnderTheDiagnosticBit) {
             EXPECT_NE(log.find("orvanta::BaseResponse::fillFiel\x85"), std::string::npos) << log;
             EXPECT_NE(log.find("[E]"), std::string::npos) << log;
         }
-        std::remove(path);
     }
 }
 
-TEST(FillFields, ChildDecodesAMismatch) {
-    if (!testing::isFreshProcessChild()) {
-        GTEST_SKIP() << "runs only in a fresh process";
-    }
+TEST(FillFields, DISABLED_ChildDecodesAMismatch) {
     Answer answer({0xFF, 0x02, 0x00});
     BaseResponse response;
     EXPECT_FALSE(BaseResponse::fillFields(answer.stream, 0xFF01, response));

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "device/protocol/base_response.hpp"
-#include "tests/device/records/fresh_process.hpp"
+#include "tests/support/subprocess.hpp"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
 
@@ -27,16 +27,14 @@ TEST(Exceptions, CommandResultCarriesTheTextOfItsCode) {
 TEST(Exceptions, TextIsInTheLanguageOfTheProcess) {
     for (const char* language : {"en", "ru"}) {
         SCOPED_TRACE(language);
-        EXPECT_EQ(testing::runTestInFreshProcess("Exceptions.ChildTextMatchesItsLanguage",
-                                                 {{"ORVANTA_LANG", language}, {"EXPECTED_LANGUAGE", language}}),
-                  0);
+        const auto child = testsupport::runChildTest("Exceptions.DISABLED_ChildTextMatchesItsLanguage",
+                                                     {{"ORVANTA_LANG", language}, {"EXPECTED_LANGUAGE", language},
+                                                      {"ORVANTA_LOG_PATH", "/dev/null"}});
+        EXPECT_TRUE(child.childTestPassed()) << child.describe();
     }
 }
 
-TEST(Exceptions, ChildTextMatchesItsLanguage) {
-    if (!testing::isFreshProcessChild()) {
-        GTEST_SKIP() << "runs only in a fresh process";
-    }
+TEST(Exceptions, DISABLED_ChildTextMatchesItsLanguage) {
     const Language expected = std::string(std::getenv("EXPECTED_LANGUAGE")) == "ru" ? kLanguageRussian : kLanguageEnglish;
     EXPECT_EQ(currentLanguage(), expected);
     EXPECT_STREQ(BadCommandResultException(51).what(), errorText(51, expected));
