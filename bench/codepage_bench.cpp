@@ -103,8 +103,9 @@ void measure(benchmark::State& state, std::size_t inputSize, Work work, double i
     for (auto _ : state) benchmark::DoNotOptimize(work());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputSize));
     const double ours = throughput(inputSize, [&] { benchmark::DoNotOptimize(work()); });
-    state.counters["vs_copy"] = ours / copyThroughput();
-    if (iconvFigure > 0) state.counters["vs_iconv"] = ours / iconvFigure;
+    // Time ratios, as every figure of the benchmark is: ours over the reference's.
+    state.counters["vs_copy"] = copyThroughput() / ours;
+    if (iconvFigure > 0) state.counters["vs_iconv"] = iconvFigure / ours;
 }
 
 void BM_Utf8ToCp1251(benchmark::State& state) {

@@ -49,6 +49,7 @@ void ProtocolV1::setPlainTransfer(bool on) {
 void ProtocolV1::setIoTimeout(std::chrono::milliseconds value) { io().setTimeout(value); }
 
 bool ProtocolV1::open() {
+    if (transport() == nullptr) return false;
     const Deadline link(timeout());
     setIoTimeout(timeout());
     if (!io().open()) {
@@ -329,7 +330,7 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
 
 bool ProtocolV1::switchToPlainTransfer() {
     logger()->info("trying to switch to plain transfer");
-    if (!io().isNetwork()) {
+    if (transport() == nullptr || !io().isNetwork()) {
         logger()->warn("plain transfer does not supported by underlying IO layer");
         return false;
     }

@@ -87,6 +87,7 @@ void ProtocolV2::stuff(std::span<const std::uint8_t> bytes, std::vector<std::uin
 void ProtocolV2::setIoTimeout(const Deadline& deadline) { io().setTimeout(deadline.remaining()); }
 
 bool ProtocolV2::open() {
+    if (transport() == nullptr) return false;
     const Deadline link(timeout());
     io().setTimeout(timeout());
     pending_.clear();

@@ -32,6 +32,9 @@ CommandTable registerCommandSet() {
     CommandTable table;
     addStatusCommands(table);
     addServiceCommands(table);
+    addReceiptCommands(table);
+    addShiftCommands(table);
+    addMemoryCommands(table);
     addFiscalStorageCommands(table);
     return table;
 }

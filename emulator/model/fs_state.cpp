@@ -48,10 +48,6 @@ FsDateTime fsDateTime(std::chrono::system_clock::time_point when) {
             static_cast<std::uint8_t>(local.tm_min)};
 }
 
-std::chrono::system_clock::time_point registerNow(const RegisterState& reg) {
-    return std::chrono::system_clock::now() + reg.clockOffset;
-}
-
 FiscalStorage::FiscalStorage() {
     FsDocument reg;
     reg.number = lastDocumentNumber = 1;

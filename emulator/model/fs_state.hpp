@@ -232,7 +232,6 @@ struct FiscalStorage {
 FsDateTime fsDateTime(std::chrono::system_clock::time_point when);
 
 struct RegisterState;
-std::chrono::system_clock::time_point registerNow(const RegisterState& reg);
 
 // Signs and stores a document built by a command: numbers it, dates it, signs it, appends the
 // TLV data written for it, and ends the open document. Returns the stored document.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "emulator/model/receipt_state.hpp"
 #include "emulator/model/fs_state.hpp"
 
 namespace orvanta::emulator {
@@ -69,14 +70,12 @@ struct RegisterStatus {
     std::uint8_t fmError = 0;
     std::uint8_t eklzError = 0;
     std::uint8_t logicalNumber = 1;
-    std::uint16_t openDocumentNumber = 0;
     std::uint8_t portNumber = 0;
     std::uint8_t fmFlags = 0;
     std::uint64_t serialNumber = 12345678;
-    std::uint16_t lastClosedSession = 0;
     std::uint16_t freeFmRecords = 2100;
-    std::uint8_t registrations = 0;
-    std::uint8_t registrationsLeft = 16;
+    std::uint8_t registrations = 1;
+    std::uint8_t registrationsLeft = 15;
     std::uint64_t inn = 0;  // 6 bytes on the wire
 };
 
@@ -102,7 +101,21 @@ struct RegisterState {
     std::chrono::seconds clockOffset{0};
     // The result of the last command, for the error text without an argument.
     std::uint8_t lastResult = 0;
+    // Shifts, receipts, cash and counters.
+    Books books;
     FiscalStorage fs;
 };
+
+// The mode byte that follows from the books: an open receipt (8, its kind in the high
+// nibble), an open shift (2, or 3 once it is older than 24 hours), a closed one (4), or a
+// dump under way (1).
+std::uint8_t modeOf(const RegisterState& state);
+void syncMode(RegisterState& state);
+
+// The register's clock: the host's, moved by the offset that setting the clock left.
+std::chrono::system_clock::time_point registerNow(const RegisterState& state);
+// Day, month, year - 2000 and hour, minute, second of the register's clock, in local time.
+std::array<std::uint8_t, 3> registerDate(const RegisterState& state);
+std::array<std::uint8_t, 3> registerTime(const RegisterState& state);
 
 }  // namespace orvanta::emulator

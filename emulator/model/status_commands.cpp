@@ -1,7 +1,5 @@
 // Identity and status: the model queries 0xFC and 0xF7, the short and long state 0x10 and
 // 0x11, the beep 0x13 and the error text 0x6B.
-#include <ctime>
-
 #include "emulator/model/command_table.hpp"
 #include "emulator/model/error_texts.hpp"
 
@@ -46,20 +44,16 @@ void writeFirmware(ByteWriter& w, const Firmware& f) {
 
 std::uint8_t longStatus(CommandCall& c) {
     const RegisterStatus& s = c.reg.status;
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + c.reg.clockOffset);
-    std::tm local{};
-    localtime_r(&now, &local);
     ByteWriter& w = c.answer;
     w.u8(c.operatorNumber);
     writeFirmware(w, c.reg.firmware);
-    w.u8(s.logicalNumber).u16(s.openDocumentNumber).u16(s.flags).u8(s.mode).u8(s.submode).u8(s.portNumber);
+    const Books& books = c.reg.books;
+    w.u8(s.logicalNumber).u16(books.registers.operationOf(reg::OP_DOCUMENT_NUMBER)).u16(s.flags).u8(s.mode).u8(s.submode).u8(s.portNumber);
     writeFirmware(w, c.reg.fmFirmware);
-    w.u8(static_cast<std::uint8_t>(local.tm_mday)).u8(static_cast<std::uint8_t>(local.tm_mon + 1));
-    w.u8(static_cast<std::uint8_t>(local.tm_year - 100));
-    w.u8(static_cast<std::uint8_t>(local.tm_hour)).u8(static_cast<std::uint8_t>(local.tm_min));
-    w.u8(static_cast<std::uint8_t>(local.tm_sec));
+    for (auto b : registerDate(c.reg)) w.u8(b);
+    for (auto b : registerTime(c.reg)) w.u8(b);
     w.u8(s.fmFlags).u32(static_cast<std::uint32_t>(s.serialNumber));
-    w.u16(s.lastClosedSession).u16(s.freeFmRecords).u8(s.registrations).u8(s.registrationsLeft);
+    w.u16(lastClosedShift(books)).u16(s.freeFmRecords).u8(s.registrations).u8(s.registrationsLeft);
     w.unsignedOf(s.inn, 6);
     // Newer firmware adds two bytes and the serial number's bits 32 to 47.
     w.u8(0).u8(0).u16(static_cast<std::uint16_t>(s.serialNumber >> 32));

@@ -44,6 +44,9 @@ std::optional<ParsedUri> parse(std::string_view text) {
 std::string scheme(const ParsedUri& uri) { return std::string(uri.scheme()); }
 
 std::string queryValue(const ParsedUri& uri, std::string_view key) {
+    // An empty query holds no pairs; and Boost.URL 1.81 counts two in an empty query that a
+    // fragment follows ("?#"), then walks past its end looking for the second.
+    if (uri.encoded_query().empty()) return {};
     for (auto param : uri.params(boost::urls::encoding_opts(true))) {
         if (param.key == key) return param.has_value ? param.value : std::string();
     }

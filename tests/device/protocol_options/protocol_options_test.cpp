@@ -106,6 +106,14 @@ TEST(ProtocolChoice, TransportAndFramingFromOneUri) {
     EXPECT_NE(createIoLayerFromURI("COM3"), nullptr);
 }
 
+TEST(ProtocolChoice, FramingWithoutATransportNeverConnects) {
+    for (const char* uri : {"tcp://h:1", "tcp://h:1?protocol=v2&timeout=100"}) {
+        auto protocol = getProtocolFromString(uri, nullptr);
+        EXPECT_FALSE(protocol->connect()) << uri;
+        EXPECT_EQ(protocol->send<BaseResponse>(BaseCommand(0x10)).result, -1) << uri;
+    }
+}
+
 TEST(UriReaders, HostAndPort) {
     struct Case {
         const char* uri;

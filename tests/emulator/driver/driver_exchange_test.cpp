@@ -1,5 +1,5 @@
-// The driver's ProtocolV1 and ProtocolV2 talking to the emulator over TCP and a
-// pseudo-terminal.
+// The driver's ProtocolV1 and ProtocolV2 talking to the emulator over TCP, a pseudo-terminal
+// and TLS, each connection made from the URI the emulator hands out.
 #include <gtest/gtest.h>
 
 #include "device/protocol/answers/model_answers.hpp"
@@ -9,8 +9,9 @@
 #include "device/protocol/protocol_v2.hpp"
 #include "device/protocol/service_commands.hpp"
 #include "emulator/emulator.hpp"
-#include "tools/io/serial_io.hpp"
-#include "tools/io/tcp_socket_io.hpp"
+#include "device/protocol/protocol_options.hpp"
+#include "tests/support/test_certs.hpp"
+#include "tools/io/io_layer.hpp"
 
 namespace {
 
@@ -28,23 +29,15 @@ struct Case {
     std::string host;
 };
 
-std::unique_ptr<ventrix::IoLayer> transportFor(const emu::Endpoint& e) {
-    if (e.kind == emu::EndpointKind::Pty)
-        return std::make_unique<ventrix::SerialIO>(e.path, 115200, 8, ventrix::SerialIO::OneStop,
-                                                   ventrix::SerialIO::NoParity, ventrix::SerialIO::NoFlowControl);
-    return std::make_unique<ventrix::TcpSocketIO>(e.host, e.port);
+emu::TlsFiles tlsFiles() {
+    const auto& certs = testsupport::TestCerts::get();
+    return {certs.good().cert, certs.good().key, certs.caCert(), "localhost"};
 }
 
-std::unique_ptr<orvanta::PrinterProtocol> protocolFor(emu::Framing framing, const emu::Endpoint& e,
-                                                      std::chrono::milliseconds timeout = 2000ms) {
-    std::unique_ptr<orvanta::PrinterProtocol> p;
-    if (framing == emu::Framing::V2) {
-        p = std::make_unique<orvanta::ProtocolV2>(transportFor(e));
-    } else {
-        p = std::make_unique<orvanta::ProtocolV1>(transportFor(e));
-    }
-    p->setTimeout(timeout);
-    return p;
+// The driver's own road from the URI the emulator printed: transport, then framing.
+std::unique_ptr<orvanta::PrinterProtocol> protocolFor(const emu::Endpoint& e, const std::string& extra = "&timeout=2000") {
+    std::string uri = e.uri + extra;
+    return orvanta::getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri));
 }
 
 emu::EmulatorSettings settingsFor(emu::Framing framing) {
@@ -53,15 +46,23 @@ emu::EmulatorSettings settingsFor(emu::Framing framing) {
     return s;
 }
 
+emu::Endpoint open(emu::Emulator& emulator, const Case& c) {
+    switch (c.kind) {
+        case emu::EndpointKind::Pty: return emulator.openPty();
+        case emu::EndpointKind::Tls: return emulator.listenTls(tlsFiles(), c.host == "::1");
+        case emu::EndpointKind::Tcp: break;
+    }
+    return emulator.listenTcp(c.host);
+}
+
 class DriverExchange : public testing::TestWithParam<Case> {
 protected:
     emu::Emulator emulator{settingsFor(GetParam().framing)};
-    emu::Endpoint endpoint = GetParam().kind == emu::EndpointKind::Pty ? emulator.openPty()
-                                                                       : emulator.listenTcp(GetParam().host);
+    emu::Endpoint endpoint = open(emulator, GetParam());
 };
 
 TEST_P(DriverExchange, ModelBeepAndStatusGoBothWays) {
-    auto protocol = protocolFor(GetParam().framing, endpoint);
+    auto protocol = protocolFor(endpoint);
     ASSERT_TRUE(protocol->connect());
 
     auto model = protocol->send<orvanta::GetDeviceModelCommandFields>(DeviceModelCommand());
@@ -102,9 +103,12 @@ const Case CASES[] = {
     {"v1_tcp4", emu::Framing::V1, emu::EndpointKind::Tcp, "127.0.0.1"},
     {"v1_tcp6", emu::Framing::V1, emu::EndpointKind::Tcp, "::1"},
     {"v1_pty", emu::Framing::V1, emu::EndpointKind::Pty, ""},
+    {"v1_tls4", emu::Framing::V1, emu::EndpointKind::Tls, "127.0.0.1"},
+    {"v1_tls6", emu::Framing::V1, emu::EndpointKind::Tls, "::1"},
     {"v2_tcp4", emu::Framing::V2, emu::EndpointKind::Tcp, "127.0.0.1"},
     {"v2_tcp6", emu::Framing::V2, emu::EndpointKind::Tcp, "::1"},
     {"v2_pty", emu::Framing::V2, emu::EndpointKind::Pty, ""},
+    {"v2_tls4", emu::Framing::V2, emu::EndpointKind::Tls, "127.0.0.1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulator, DriverExchange, testing::ValuesIn(CASES),
@@ -113,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Emulator, DriverExchange, testing::ValuesIn(CASES),
 TEST(DriverExchangeV2, RequestResentAfterADroppedAnswerRunsOnce) {
     emu::Emulator emulator(settingsFor(emu::Framing::V2));
     auto endpoint = emulator.listenTcp();
-    auto protocol = protocolFor(emu::Framing::V2, endpoint, 300ms);
+    auto protocol = protocolFor(endpoint, "&timeout=300");
     ASSERT_TRUE(protocol->connect());
     emu::Knob drop;
     drop.fault = emu::Fault::NoAnswer;
@@ -138,12 +142,11 @@ TEST(DriverExchangeV2, RequestResentAfterADroppedAnswerRunsOnce) {
 TEST(DriverExchangeV1, PlainTransferOverTcp) {
     emu::Emulator emulator;
     auto endpoint = emulator.listenTcp();
-    orvanta::ProtocolV1 protocol(transportFor(endpoint));
-    protocol.setTimeout(2000ms);
-    ASSERT_TRUE(protocol.connect());
-    ASSERT_TRUE(protocol.switchToPlainTransfer());
-    EXPECT_TRUE(protocol.isPlainTransfer());
-    auto beep = protocol.send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
+    // The URI asks for the switch once the link is up.
+    auto protocol = protocolFor(endpoint, "&timeout=2000&plain_transfer=auto");
+    ASSERT_TRUE(protocol->connect());
+    EXPECT_TRUE(dynamic_cast<orvanta::ProtocolV1&>(*protocol).isPlainTransfer());
+    auto beep = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
     EXPECT_EQ(beep.result, 0);
     EXPECT_EQ(beep.operatorNumber, 1);
     auto journal = emulator.waitForJournal(0, 2s);
@@ -161,7 +164,7 @@ TEST(DriverExchangeV1, StaleFrameDuringSynchronisationIsTakenAndDropped) {
     stale.bytes = {0x13, 0x00, 0x07};
     emulator.faults().add(stale);
     auto endpoint = emulator.listenTcp();
-    auto protocol = protocolFor(emu::Framing::V1, endpoint);
+    auto protocol = protocolFor(endpoint);
     ASSERT_TRUE(protocol->connect());
     auto beep = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
     EXPECT_EQ(beep.result, 0);

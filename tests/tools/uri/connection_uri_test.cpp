@@ -119,6 +119,15 @@ TEST(ConnectionUri, ReadsTheFirstMatchingQueryValueDecoded) {
     for (const auto& [key, value] : cases) EXPECT_EQ(uri::queryValue(*parsed, key), value) << key;
 }
 
+TEST(ConnectionUri, AnEmptyQueryHasNoValuesAlsoBeforeAFragment) {
+    for (const char* text : {"serial://COM1?", "serial://COM1?#0", "tcp://host:1?#", "serial:COM3?#baudrate=1"}) {
+        auto parsed = uri::parse(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(uri::queryValue(*parsed, "baudrate"), "") << text;
+        EXPECT_EQ(uri::queryValue(*parsed, ""), "") << text;
+    }
+}
+
 TEST(ConnectionUri, ReadsUnsignedNumbersLikeTheCConversions) {
     struct Case {
         const char* text;

@@ -1,0 +1,143 @@
+// The connection URI over any text: the transport factory and the URI readers beneath it.
+// The factory must hand back a transport of the kind the scheme names (the stub for anything
+// it does not know), closed; nothing here opens a port or a connection, except the stub,
+// which can never open. A "tcpfd" URI naming a socket this process holds is skipped, so that
+// the adopted transport never closes it.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.hpp"
+#include "tools/io/serial_io.hpp"
+#include "tools/io/stub_io_layer.hpp"
+#include "tools/io/tcp_socket_io.hpp"
+#include "tools/tls/ssl_socket_io.hpp"
+#include "tools/uri/connection_uri.hpp"
+#include "tools/uri/create_io_layer.hpp"
+
+namespace {
+
+namespace uri = ventrix::uri;
+
+template <typename Transport>
+bool is(const std::unique_ptr<ventrix::IoLayer>& io) {
+    return dynamic_cast<Transport*>(io.get()) != nullptr;
+}
+
+// The C library's strtoull is the reference for the 64-bit reader; the 32-bit one agrees with
+// it wherever the number's magnitude fits in 32 bits, a minus taken modulo 2^32.
+void readersAgreeWithTheCLibrary(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return;
+    const std::string copy(text);
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long reference = std::strtoull(copy.c_str(), &end, 10);
+    const bool read = end != copy.c_str() && errno != ERANGE;
+    const auto value64 = uri::readUnsigned64(text);
+    FUZZ_CHECK(value64.has_value() == read);
+    if (read) FUZZ_CHECK(*value64 == reference);
+
+    const auto value32 = uri::readUnsigned32(text);
+    if (!value64) {
+        FUZZ_CHECK(!value32);
+        return;
+    }
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    const std::uint64_t magnitude = negative ? std::uint64_t{0} - *value64 : *value64;
+    const bool fits = magnitude <= std::numeric_limits<std::uint32_t>::max();
+    FUZZ_CHECK(value32.has_value() == fits);
+    if (fits) FUZZ_CHECK(*value32 == static_cast<std::uint32_t>(*value64));
+}
+
+void printableHasNoControlBytes(std::string_view text) {
+    for (char c : uri::printable(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
+    }
+}
+
+// The socket number a "tcpfd" URI would hand over, when it names one this process holds.
+bool namesOwnSocket(const std::string& address) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(address.c_str(), &end, 10);
+    if (end == address.c_str() || errno == ERANGE) return false;
+    struct stat status {};
+    const auto fd = static_cast<int>(static_cast<std::uint32_t>(number));
+    return ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+void factoryMakesWhatTheSchemeNames(const std::string& text) {
+    const auto parsed = uri::parse(text);
+    const std::string scheme = parsed ? uri::scheme(*parsed) : std::string();
+    const std::string address = parsed ? uri::hostOrPath(*parsed) : std::string();
+    if (scheme == "tcpfd" && namesOwnSocket(address)) return;
+
+    std::unique_ptr<ventrix::IoLayer> io;
+    try {
+        io = orvanta::createIoLayerFromURI(text);
+    } catch (const std::invalid_argument&) {
+        FUZZ_CHECK(scheme == "tcpfd");  // a socket number without digits
+        return;
+    } catch (const std::out_of_range&) {
+        FUZZ_CHECK(scheme == "tcpfd");  // a socket number beyond 64 bits
+        return;
+    }
+    FUZZ_CHECK(io != nullptr);
+    FUZZ_CHECK(!io->isOpen());
+    if (!parsed || text == "stub") {
+        FUZZ_CHECK(is<ventrix::StubIoLayer>(io));
+    } else if (scheme == "serial") {
+        FUZZ_CHECK(is<ventrix::SerialIO>(io));
+        const auto rate = uri::readUnsigned32(uri::queryValue(*parsed, "baudrate"));
+        FUZZ_CHECK(static_cast<std::uint32_t>(io->getOption("baudrate")) == rate.value_or(4800));
+    } else if (scheme == "tcp" || scheme == "tcpfd") {
+        FUZZ_CHECK(is<ventrix::TcpSocketIO>(io));
+    } else if (scheme == "ssl" || scheme == "tls") {
+        FUZZ_CHECK(is<ventrix::SslSocketIO>(io));
+    } else {
+        FUZZ_CHECK(is<ventrix::StubIoLayer>(io));
+    }
+    if (is<ventrix::StubIoLayer>(io)) {
+        FUZZ_CHECK(!io->open());
+        std::uint8_t byte = 0;
+        FUZZ_CHECK(io->read(&byte, 1) == -1 && io->write(&byte, 1) == -1);
+    }
+}
+
+void readersOfAParsedUri(const std::string& text) {
+    const auto parsed = uri::parse(text);
+    if (!parsed) return;
+    FUZZ_CHECK(text.find("%00") == std::string::npos);
+    for (const char* key : {"baudrate", "stopbits", "parity", "timeout", "protocol", "ca_path"}) {
+        const std::string value = uri::queryValue(*parsed, key);
+        readersAgreeWithTheCLibrary(value);
+        printableHasNoControlBytes(value);
+    }
+    uri::host(*parsed);
+    if (const auto port = uri::port(*parsed)) FUZZ_CHECK(parsed->has_port());
+    printableHasNoControlBytes(uri::hostOrPath(*parsed));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    readersAgreeWithTheCLibrary(text);
+    printableHasNoControlBytes(text);
+    readersOfAParsedUri(text);
+    factoryMakesWhatTheSchemeNames(text);
+    return 0;
+}
