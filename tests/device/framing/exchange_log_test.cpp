@@ -8,7 +8,6 @@
 
 #include "device/protocol/protocol_v1.hpp"
 #include "device/protocol/protocol_v2.hpp"
-#include "device/protocol/protocol_v2.hpp"
 #include "tests/device/framing/framing_test_support.hpp"
 #include "tests/device/framing/links.hpp"
 #include "tests/support/subprocess.hpp"
@@ -67,17 +66,66 @@ TEST(ExchangeLogChild, DISABLED_RunScenario) {
     EXPECT_EQ(peer.finish(), "");
 }
 
+// The child for the framing's own lines: links that fail to come up, answers that are
+// refused, and the plain-transfer switch.
+TEST(FramingLogChild, DISABLED_RunScenario) {
+    const auto s = scenario();
+    Link link{s == "serialplain" ? LinkKind::Serial : LinkKind::Tcp4};
+    ScriptedPeer peer;
+    if (s == "nosync2") {
+        ProtocolV2 v2(link.takeTransport());
+        peer.expect(kSyncPacket).drain(800ms);
+        link.attach(peer);
+        v2.setTimeout(300ms);
+        EXPECT_FALSE(v2.connect());
+        EXPECT_EQ(peer.finish(), "");
+        return;
+    }
+    ProtocolV1 v1(link.takeTransport());
+    if (s == "nonak") peer.expect("05").drain(800ms);
+    if (s == "closed") peer.expect("05").close();
+    if (s != "nonak" && s != "closed") peer.expect("05").send("15");
+    if (s == "notack") peer.expect(v1Request(kBeepData)).send("13 00 02").expectSilence(400ms);
+    if (s == "ackstop") peer.expect(v1Request(kBeepData)).drain(600ms);
+    if (s == "refused") peer.expect(v1Request("FE 05 00 00 00 00")).send(v1Answer("FE 37")).expect("06");
+    if (s == "serialplain" || s == "updown") peer.expectSilence(100ms);
+    link.attach(peer);
+    v1.setTimeout(s == "ackstop" ? 2000ms : 300ms);
+    if (s == "ackstop") v1.setAckTimeout(200ms);
+    if (s == "refused" || s == "serialplain") v1.setPlainTransferOnConnect(true);
+    if (s == "updown") {
+        v1.setPlainTransfer(false);  // no change: no line
+        EXPECT_TRUE(v1.connect());
+        EXPECT_TRUE(v1.connect());  // already connected: nothing logged
+        v1.disconnect();
+        v1.disconnect();  // already down: nothing logged
+        v1.setPlainTransfer(true);
+        v1.setPlainTransfer(false);
+    } else if (s == "nonak" || s == "closed") {
+        EXPECT_FALSE(v1.connect());
+    } else {
+        EXPECT_TRUE(v1.connect());
+    }
+    if (s == "notack" || s == "ackstop") {
+        EXPECT_EQ(v1.send<BaseOperatorNumberResponse>(Beep(kPassword)).result, -1);
+    }
+    if (s == "refused" || s == "serialplain") {
+        EXPECT_FALSE(v1.isPlainTransfer());
+    }
+    EXPECT_EQ(peer.finish(), "");
+}
+
 class ExchangeLog {
 public:
-    explicit ExchangeLog(const std::string& scenario, std::map<std::string, std::string> env = {}) {
+    explicit ExchangeLog(const std::string& scenario, std::map<std::string, std::string> env = {},
+                         const char* child = "ExchangeLogChild.DISABLED_RunScenario") {
         const auto log = dir_.file("orvanta.log");
         env["SCENARIO"] = scenario;
         env["ORVANTA_LOG_PATH"] = log;
         env["ORVANTA_LOG_PART_SIZE"] = "0";
         env["ORVANTA_LOG_FILE_COUNT"] = "1";
         if (!env.count("ORVANTA_LANG")) env["ORVANTA_LANG"] = "en";
-        const auto result = testsupport::runChildTest("ExchangeLogChild.DISABLED_RunScenario",
-                                                      testsupport::ProcessOptions(env));
+        const auto result = testsupport::runChildTest(child, testsupport::ProcessOptions(env));
         EXPECT_TRUE(result.childTestPassed()) << result.describe();
         text_ = testsupport::readFile(log);
     }
@@ -191,6 +239,56 @@ TEST(ExchangeLog, MalformedCommandTimeoutsAreReportedOnlyWithTheDiagnosticBit) {
     EXPECT_FALSE(on.has("[I] command 0A specific timeout: 30000ms")) << on.text();
     const ExchangeLog off("beep", {{"ORVANTA_LOG_FLAGS", "0"}, {"ORVANTA_CMD_TIMEOUTS", "0A"}});
     EXPECT_FALSE(off.has(line)) << off.text();
+}
+
+// A framing line, run in the child for framing scenarios.
+ExchangeLog framingLog(const std::string& scenario, const char* language = "en") {
+    return ExchangeLog(scenario, {{"ORVANTA_LOG_FLAGS", "0"}, {"ORVANTA_LANG", language}},
+                       "FramingLogChild.DISABLED_RunScenario");
+}
+
+TEST(FramingLog, LinksThatDoNotComeUp) {
+    struct Case {
+        const char* scenario;
+        const char* line;
+    };
+    for (const Case c : {Case{"nonak", "[E] can't get NAK in #ms. stopping..."},
+                         Case{"closed", "[E] read failed"},
+                         Case{"nosync2", "[E] can't synchronize packets in #ms. stopping..."}}) {
+        const auto log = framingLog(c.scenario);
+        EXPECT_TRUE(log.has(c.line)) << c.scenario << "\n" << log.text();
+        EXPECT_EQ(log.count("[W] connect() false"), 1u) << c.scenario << "\n" << log.text();
+        EXPECT_FALSE(log.has("[I] connect() true")) << c.scenario << "\n" << log.text();
+    }
+}
+
+TEST(FramingLog, RefusedAnswers) {
+    EXPECT_TRUE(framingLog("notack").has("[E] only 06 or FF expected here, got 13"));
+    const auto ack = framingLog("ackstop");
+    EXPECT_TRUE(ack.has("[W] ack timeout...stopping")) << ack.text();
+    EXPECT_FALSE(ack.has("[W] ACK timeout > timeout")) << ack.text();
+    EXPECT_TRUE(ack.has("[W] ack_timeout too short <1 second")) << ack.text();
+}
+
+TEST(FramingLog, ConnectAndDisconnectLogOnlyAChangeOfState) {
+    const auto log = framingLog("updown");
+    EXPECT_EQ(log.count("[I] timeout: 300"), 1u) << log.text();
+    EXPECT_EQ(log.count("[I] connect() true"), 1u) << log.text();
+    EXPECT_EQ(log.count("[I] disconnect()"), 1u) << log.text();
+    EXPECT_EQ(log.count("[I] plain transfer mode enabled"), 1u) << log.text();
+    EXPECT_EQ(log.count("[I] plain transfer mode disabled"), 1u) << log.text();
+}
+
+TEST(FramingLog, PlainTransferSwitchFailures) {
+    for (const char* language : {"en", "ru"}) {
+        const auto log = framingLog("refused", language);
+        const auto text = errorText(0x37, std::string(language) == "ru" ? 1 : 0);
+        EXPECT_TRUE(log.has(std::string("[E] failed to switch to plain transfer: ") + text)) << log.text();
+        EXPECT_FALSE(log.has("[I] successfully switched to plain transfer mode!")) << log.text();
+    }
+    const auto serial = framingLog("serialplain");
+    EXPECT_TRUE(serial.has("[I] trying to switch to plain transfer")) << serial.text();
+    EXPECT_TRUE(serial.has("[W] plain transfer does not supported by underlying IO layer")) << serial.text();
 }
 
 }  // namespace
