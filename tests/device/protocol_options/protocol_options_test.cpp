@@ -65,6 +65,10 @@ TEST(ProtocolChoice, ByteFramingOptionsTable) {
         {"timeout=-5", 15000, 15000, 0, false, false},
         {"timeout=5000&ack_timeout=20000", 5000, 20000, 0, false, false},
         {"timeout=5000&ack_timeout=abc", 5000, 5000, 0, false, false},
+        {"timeout=5000&ack_timeout=9223372036854775807", 5000, 9223372036854775807, 0, false, false},
+        {"timeout=5000&ack_timeout=9223372036854775808", 5000, 5000, 0, false, false},  // never negative
+        {"timeout=5000&ack_timeout=18446744073709551615", 5000, 5000, 0, false, false},
+        {"timeout=9223372036854775808", 15000, 15000, 0, false, false},
         {"enq_mode=1", 15000, 15000, 1, false, false},
         {"enq_mode=10", 15000, 15000, 1, false, false},
         {"enq_mode=enforced", 15000, 15000, 0, false, false},
@@ -249,6 +253,59 @@ TEST(ProtocolOptionsLog, DiagnosticBitClearSilencesTheReaders) {
     const ReaderLog log("protocol", "tcp://10.0.0.5:7778?byte_timeout=1", "0");
     EXPECT_FALSE(log.mentions("orvanta::get")) << log.text();
     EXPECT_FALSE(log.mentions("Empty/bad timeout value")) << log.text();
+}
+
+TEST(ProtocolOptionsLog, EveryLineInBothLanguages) {
+    // Only the two timeout messages have a Russian wording; every other line reads the same
+    // whatever the language.
+    struct Line {
+        const char* reader;
+        const char* uri;
+        const char* logger;
+        char level;
+        const char* english;
+        const char* russian;
+    };
+    const Line lines[] = {
+        {"protocol", "tcp://h:1?timeout=abc", timeoutLogger, 'E', "Empty/bad timeout value `???`",
+         "Осутствует/некорректный таймаут `???`"},
+        {"protocol", "tcp://h:1?timeout=abc", timeoutLogger, 'E', "Using default `15000`",
+         "Используется параметр по-умолчанию `15000`"},
+        {"protocol", "tcp://h:1?timeout=-1", timeoutLogger, 'E', "Empty/bad timeout value `???`",
+         "Осутствует/некорректный таймаут `???`"},
+        {"protocol", "tcp://h:1?timeout=700", timeoutLogger, 'I', "timeout: 700", "timeout: 700"},
+        {"protocol", "tcp://h:1?protocol=v1", choice, 'I', "protocol v1", "protocol v1"},
+        {"protocol", "tcp://h:1?protocol=V2", choice, 'I', "protocol v1", "protocol v1"},
+        {"protocol", "tcp://h:1?protocol=v2", choice, 'I', "protocol v2", "protocol v2"},
+        {"protocol", "COM3", choice, 'I', "fallback to protocol v1", "fallback to protocol v1"},
+        {"protocol", "tcp://h:1?byte_timeout=100", choice, 'W', "byte_timeout deprecated, only timeout used",
+         "byte_timeout deprecated, only timeout used"},
+        {"protocol", "tcp://h:1?ack_timeout=1500", "orvanta::getACKTimeout", 'I', "ack_timeout: 1500",
+         "ack_timeout: 1500"},
+        {"protocol", "tcp://h:1?ack_timeout=x", "orvanta::getACKTimeout", 'E', "invalid ack_timeout value",
+         "invalid ack_timeout value"},
+        {"protocol", "tcp://h:1?ack_timeout=18446744073709551615", "orvanta::getACKTimeout", 'E',
+         "invalid ack_timeout value", "invalid ack_timeout value"},
+        {"protocol", "tcp://h:1?enq_mode=10", "orvanta::getCheckStateType", 'I', "enq_mode: enforced",
+         "enq_mode: enforced"},
+        {"protocol", "tcp://h:1?enq_mode=enforced", "orvanta::getCheckStateType", 'I', "enq_mode: auto",
+         "enq_mode: auto"},
+        {"hostport", "tcp://h:65536", "orvanta::getUriHostPort", 'E', "Empty/bad port value. Using default `7778`",
+         "Empty/bad port value. Using default `7778`"},
+        {"valid", "COM3", "orvanta::isConnectUriValid", 'I', "io_url looks bad", "io_url looks bad"},
+        {"valid", "serial://COM3", "orvanta::isConnectUriValid", 'I', "io_url looks good", "io_url looks good"},
+    };
+    for (const char* language : {"en", "ru"}) {
+        const bool russian = std::string(language) == "ru";
+        for (const Line& line : lines) {
+            const ReaderLog log(line.reader, line.uri, "16", language);
+            EXPECT_TRUE(log.has(line.logger, line.level, russian ? line.russian : line.english))
+                << language << " " << line.uri << "\n" << log.text();
+            if (russian && std::string(line.english) != line.russian) {
+                EXPECT_FALSE(log.mentions(line.english)) << line.uri << "\n" << log.text();
+            }
+        }
+    }
 }
 
 }  // namespace
