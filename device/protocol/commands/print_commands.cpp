@@ -89,6 +89,8 @@ WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table,
                                      std::uint8_t field, std::uint32_t number, std::uint32_t size)
     : PasswordCommand(kCode, password), kind_(1), table_(table), row_(row), field_(field), number_(number), size_(size) {}
 
+bool WriteTableCommand::isValid(const CommandContext*) const { return size_ <= kMaxFieldSize; }
+
 void WriteTableCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
     stream.writeValue(table_).writeValue(row_).writeValue(field_);

@@ -161,16 +161,20 @@ private:
 };
 
 // 0x1E: a table value, a number in `size` bytes least significant first (bytes past the
-// fourth are zero) or a text in exactly `size` bytes (cut or zero-padded).
+// fourth are zero) or a text in exactly `size` bytes (cut or zero-padded). The register
+// describes a field's size in one byte, so a larger size is no field of it: the command is
+// invalid (result 51) rather than a padding of gigabytes.
 class WriteTableCommand final : public PasswordCommand {
 public:
     using Response = BaseResponse;
     static constexpr std::uint16_t kCode = 0x1E;
+    static constexpr std::uint32_t kMaxFieldSize = 255;
 
     WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
                       std::string text, std::uint32_t size);
     WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
                       std::uint32_t number, std::uint32_t size);
+    bool isValid(const CommandContext* context) const override;
     void serialize(ByteStream& stream, const CommandContext* context) const override;
 
 private:

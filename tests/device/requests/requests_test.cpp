@@ -368,5 +368,67 @@ TEST(RequestLayouts, ProtocolRiderCarriesTheCallersBytes) {
     }
 }
 
+TEST(RequestLayouts, BadInputSurvives) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BaseCommand>()> make;
+        Device device;
+        std::size_t size;         // of the whole request
+        std::size_t checkedFrom;  // where `tail` starts
+        std::vector<std::uint8_t> tail;
+    };
+    const std::vector<std::uint8_t> wideLine(60, 0xF0);
+    const Case cases[] = {
+        // Graphics data far beyond any frame goes into the record whole; the framing refuses
+        // what it cannot carry.
+        {"graphics 512 of 70000 bytes", make<LoadGraphics512Command>(kPassword, std::uint8_t(64), std::uint16_t(0), std::uint16_t(1000), std::uint8_t(0), std::vector<std::uint8_t>(70000, 0x55)),
+         Device::None, 5 + 6 + 70000, 5 + 6 + 69999, hex("55")},
+        {"graphics ex of 300 bytes", make<LoadGraphicsExCommand>(kPassword, std::uint16_t(1), std::vector<std::uint8_t>(300, 0x66)),
+         Device::None, 5 + 2 + 300, 5 + 2 + 299, hex("66")},
+        {"empty graphics line", make<LoadGraphicsExCommand>(kPassword, std::uint16_t(1), std::vector<std::uint8_t>()),
+         Device::None, 7, 5, hex("01 00")},
+        {"barcode line wider than the register's is neither cut nor padded", make<PrintBarcodeLineCommand>(kPassword, std::uint16_t(1), std::uint8_t(0), wideLine),
+         Device::NoAdvancedGraphics40, 5 + 2 + 60, 5 + 2 + 59, hex("F0")},
+        {"empty barcode line is all padding", make<PrintBarcodeLineCommand>(kPassword, std::uint16_t(1), std::uint8_t(0), std::vector<std::uint8_t>()),
+         Device::NoAdvancedGraphics40, 5 + 2 + 40, 5 + 2, zeros(40)},
+        {"empty buffer block", make<WriteFsDataCommand>(kPassword, std::uint16_t(0), std::uint8_t(0), std::vector<std::uint8_t>()),
+         Device::None, 6 + 3, 6, hex("00 00 00")},
+        {"largest 5-byte amount", make<CashInCommand>(kPassword, 0xFFFFFFFFFFull), Device::None, 10, 5, hex("FF FF FF FF FF")},
+        {"zero amount", make<CashOutCommand>(kPassword, 0ull), Device::None, 10, 5, zeros(5)},
+        {"largest 6-byte quantity", make<OperateV2Command>(kPassword, OperateV2Command::Item{0, 0xFFFFFFFFFFFFull, 0xFFFFFFFFFFull, 0, 0, 0, 0, 0, 0, {}}),
+         Device::None, 6 + 26, 6, hex("00 FF FF FF FF FF FF FF FF FF FF FF")},
+        {"largest fiscalization numbers", make<FiscalizationCommand>(kPassword, std::uint32_t(0), 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull),
+         Device::None, 5 + 15, 9, repeated(char(0xFF), 11)},
+        {"widest table field", make<WriteTableCommand>(kPassword, std::uint8_t(1), std::uint16_t(1), std::uint8_t(1), std::string("x"), std::uint32_t(255)),
+         Device::None, 9 + 255, 9, hex("78") + zeros(254)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDeviceContext device = deviceFor(c.device);
+        CommandContext context{CommandContext::kProtocolV2, &device};
+        const CommandContext* given = c.device == Device::None ? nullptr : &context;
+        const auto bytes = c.make()->toBytes(given);
+        ASSERT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + c.checkedFrom, bytes.begin() + c.checkedFrom + c.tail.size()), c.tail);
+    }
+}
+
+TEST(RequestLayouts, TableFieldLargerThanARegisterDescribesIsNeverSent) {
+    for (std::uint32_t size : {256u, 0x10000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(size);
+        WriteTableCommand text(kPassword, 1, 1, 1, std::string("x"), size);
+        WriteTableCommand number(kPassword, 1, 1, 1, std::uint32_t(7), size);
+        EXPECT_FALSE(text.isValid(nullptr));
+        EXPECT_FALSE(number.isValid(nullptr));
+        try {
+            text.toBytes(nullptr);
+            FAIL() << "an oversize field was serialized";
+        } catch (const BadCommandResultException& e) {
+            EXPECT_EQ(e.code(), 51);
+        }
+    }
+    EXPECT_TRUE(WriteTableCommand(kPassword, 1, 1, 1, std::uint32_t(7), 0).isValid(nullptr));
+}
+
 }  // namespace
 }  // namespace orvanta
