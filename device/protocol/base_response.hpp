@@ -60,6 +60,8 @@ struct SubTotalCommandFields : BaseOperatorNumberResponse {
 // the type's own `fillFields`.
 template <class Response>
 Response decodeAnswer(ByteStream& stream, std::uint16_t code) {
+    static_assert(!requires { &Response::presetFrom; },
+                  "this answer takes values of its request: decode it with decodeAnswer(stream, command)");
     Response response;
     Response::fillFields(stream, code, response);
     return response;

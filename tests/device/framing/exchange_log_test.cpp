@@ -48,6 +48,11 @@ TEST(ExchangeLogChild, DISABLED_RunScenario) {
         if (s == "beep") peer.expect(v1Request(kBeepData)).send(v1Answer("13 00 02")).expect("06");
         if (s == "short") peer.expect(v1Request(kBeepData)).send(v1Answer("13 00")).expect("06");
         if (s == "invalid" || s == "zero") peer.expectSilence(100ms);
+        if (s == "plain") {
+            peer.expect(v1Request("FE 05 00 00 00 00")).send(v1Answer("FE 00")).expect("06");
+            peer.expect("06 FE 05 00 00 00 00").send("02 FE 00");  // asked again, now plain
+            protocol->setPlainTransferOnConnect(true);
+        }
         link.attach(peer);
         protocol->setTimeout(2000ms);
         protocol->setTimeout(2000ms);
@@ -56,6 +61,7 @@ TEST(ExchangeLogChild, DISABLED_RunScenario) {
             EXPECT_EQ(protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)).result, s == "beep" ? 0 : -1);
         }
         if (s == "short") EXPECT_THROW(protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)), OutOfRangeException);
+        if (s == "plain") EXPECT_TRUE(protocol->switchToPlainTransfer());
         if (s == "invalid") EXPECT_EQ(protocol->send<BaseResponse>(RawCommand(0x10, {}, false)).result, 51);
     }
     EXPECT_EQ(peer.finish(), "");
@@ -121,6 +127,13 @@ TEST(ExchangeLog, PacketFramingMasksThePasswordAndLogsItsSynchronisation) {
     EXPECT_TRUE(log.has(exchangeLine("0", 0, 0))) << log.text();  // the synchronisation packet
     EXPECT_TRUE(log.has(exchangeLine("13", 0x13, 0))) << log.text();
     EXPECT_TRUE(log.has("[D] commands total: 2, succeed: 2, failed: 0, avg. exec time: #ms")) << log.text();
+}
+
+TEST(ExchangeLog, SecondSwitchToPlainTransferOnlyReportsSuccess) {
+    const ExchangeLog log("plain", {{"ORVANTA_LOG_FLAGS", "0"}});
+    EXPECT_EQ(log.count("[I] trying to switch to plain transfer"), 2u) << log.text();
+    EXPECT_EQ(log.count("[I] plain transfer mode enabled"), 1u) << log.text();
+    EXPECT_EQ(log.count("[I] successfully switched to plain transfer mode!"), 2u) << log.text();
 }
 
 TEST(ExchangeLog, FlagWordSwitchesLinesAndStatistics) {

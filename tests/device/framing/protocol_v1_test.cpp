@@ -1,7 +1,9 @@
 // ProtocolV1 against a scripted register: every byte on the wire is checked.
 #include "device/protocol/protocol_v1.hpp"
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +312,27 @@ TEST_P(V1, PlainTransferIsNeverAskedForOverASerialPort) {
     connect();
     EXPECT_FALSE(protocol->isPlainTransfer());
     EXPECT_FALSE(protocol->switchToPlainTransfer());
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V1, ExchangesOfTwoThreadsNeverInterleaveAndTheFlagReadsFromAnywhere) {
+    constexpr int perThread = 5;
+    idleHandshake();
+    for (int i = 0; i < 2 * perThread; ++i)
+        peer.expect(v1Request(kBeepData)).send(v1Answer("13 00 02")).expect("06");
+    connect();
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done) EXPECT_TRUE(protocol->isConnected());
+    });
+    auto beeps = [&] {
+        for (int i = 0; i < perThread; ++i) EXPECT_EQ(beep().result, 0);
+    };
+    std::thread other(beeps);
+    beeps();
+    other.join();
+    done = true;
+    watcher.join();
     EXPECT_EQ(peer.finish(), "");
 }
 

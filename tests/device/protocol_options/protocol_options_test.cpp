@@ -230,6 +230,9 @@ TEST(ProtocolOptionsLog, ValuesAreReported) {
 TEST(ProtocolOptionsLog, BadValuesAndFallbacks) {
     EXPECT_TRUE(ReaderLog("protocol", "tcp://h:1?timeout=100&ack_timeout=abc")
                     .has("orvanta::getACKTimeout", 'E', "invalid ack_timeout value"));
+    const ReaderLog shortAck("protocol", "tcp://h:1?ack_timeout=500");
+    EXPECT_TRUE(shortAck.mentions("[W] ack_timeout too short <1 second\r\n")) << shortAck.text();
+    EXPECT_FALSE(shortAck.mentions("ACK timeout > timeout")) << shortAck.text();
     EXPECT_TRUE(ReaderLog("protocol", "COM3").has(choice, 'I', "fallback to protocol v1"));
     const ReaderLog v2("protocol", "tcp://h:1?protocol=v2&timeout=1000&enq_mode=1");
     EXPECT_TRUE(v2.has(choice, 'I', "protocol v2")) << v2.text();
