@@ -58,6 +58,8 @@ struct CommandCall {
     const ConnectionTraits& connection;
     // Set by the plain-transfer commands: the mode the byte framing takes after this answer.
     std::optional<bool> plainTransfer;
+    // Set by commands after which the register goes away (a reboot).
+    bool dropConnection = false;
 };
 
 // A body returns the result byte; a non-zero result drops whatever it wrote to the answer.
@@ -94,6 +96,9 @@ void addReceiptCommands(CommandTable& table);
 void addShiftCommands(CommandTable& table);
 void addMemoryCommands(CommandTable& table);
 void addFiscalStorageCommands(CommandTable& table);
+void addPrintCommands(CommandTable& table);
+void addTableCommands(CommandTable& table);
+void addSettingsCommands(CommandTable& table);
 // The whole command set of this emulator.
 CommandTable registerCommandSet();
 
