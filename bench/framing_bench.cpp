@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <functional>
 #include <stdexcept>
@@ -84,6 +85,14 @@ Bytes v2Packet(std::uint16_t sequence, const Bytes& data) {
     orvanta::ProtocolV2::stuff(body, packet);
     return packet;
 }
+
+// With every log flag on, each Beep writes its trace and exchange lines: to a file in the
+// temporary directory unless ORVANTA_LOG_PATH says otherwise, never into the source tree the
+// benchmarks run from. Set before the first logger is made, which fixes the sink.
+const bool logPathChosen = [] {
+    const std::string path = std::filesystem::temp_directory_path() / "orvanta-bench.log";
+    return ::setenv("ORVANTA_LOG_PATH", path.c_str(), 0) == 0;
+}();
 
 enum class Framing { V1, V2 };
 

@@ -154,7 +154,7 @@ Response PrinterProtocol::send(const BaseCommand& command) {
     CommandScope scope(command, *this, answer, getCommandTimeout(command.code()), stream);
     if (!isConnected() || runTransfer(command, scope, answer) != 0) return answer;
     try {
-        answer = decodeAnswer<Response>(stream, command.code());
+        answer = decodeAnswer<Response>(stream, command);
     } catch (const Exception& e) {
         scope.failDecoding(e.code());
         throw;

@@ -36,6 +36,9 @@ CommandTable registerCommandSet() {
     addShiftCommands(table);
     addMemoryCommands(table);
     addFiscalStorageCommands(table);
+    addPrintCommands(table);
+    addTableCommands(table);
+    addSettingsCommands(table);
     return table;
 }
 

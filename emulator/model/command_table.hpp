@@ -29,6 +29,7 @@ inline constexpr std::uint8_t CASHLESS_TOO_BIG = 77;
 inline constexpr std::uint8_t SHIFT_OVER_24_HOURS = 78;
 inline constexpr std::uint8_t INVALID_PASSWORD = 79;   // 0x4F
 inline constexpr std::uint8_t RECEIPT_CLOSED = 85;
+inline constexpr std::uint8_t NOTHING_TO_REPEAT = 86;
 inline constexpr std::uint8_t OTHER_OPERATOR = 89;
 inline constexpr std::uint8_t DISCOUNT_TOO_BIG = 90;
 inline constexpr std::uint8_t MULTIPLICATION_OVERFLOW = 96;
@@ -57,6 +58,8 @@ struct CommandCall {
     const ConnectionTraits& connection;
     // Set by the plain-transfer commands: the mode the byte framing takes after this answer.
     std::optional<bool> plainTransfer;
+    // Set by commands after which the register goes away (a reboot).
+    bool dropConnection = false;
 };
 
 // A body returns the result byte; a non-zero result drops whatever it wrote to the answer.
@@ -93,6 +96,9 @@ void addReceiptCommands(CommandTable& table);
 void addShiftCommands(CommandTable& table);
 void addMemoryCommands(CommandTable& table);
 void addFiscalStorageCommands(CommandTable& table);
+void addPrintCommands(CommandTable& table);
+void addTableCommands(CommandTable& table);
+void addSettingsCommands(CommandTable& table);
 // The whole command set of this emulator.
 CommandTable registerCommandSet();
 

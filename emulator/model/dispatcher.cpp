@@ -29,6 +29,7 @@ Delivery takeDelivery(Faults& faults, std::optional<std::uint16_t> code) {
     if (auto k = faults.take(Fault::Delay, code)) d.delay = std::chrono::milliseconds(k->valueOr(0));
     if (faults.take(Fault::NoAnswer, code)) d.silent = true;
     if (faults.take(Fault::CloseMidAnswer, code)) d.closeMidAnswer = true;
+    if (faults.take(Fault::CloseAfterAnswer, code)) d.closeAfterAnswer = true;
     if (auto k = faults.take(Fault::Dribble, code)) d.dribbleGap = std::chrono::milliseconds(k->valueOr(2));
     return d;
 }
@@ -76,6 +77,7 @@ void Dispatcher::run(const CommandSpec& spec, const Bytes& request, const Connec
                 CommandCall call{state, args, fields, op, connection, std::nullopt};
                 result = spec.body(call);
                 if (result == result::OK) ex.plainTransfer = call.plainTransfer;
+                if (result == result::OK && call.dropConnection) faults_.add({.fault = Fault::CloseAfterAnswer, .code = spec.code, .bytes = {}});
             }
         } catch (const ShortRequest&) {
             result = result::BAD_LENGTH;

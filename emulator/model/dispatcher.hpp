@@ -26,6 +26,7 @@ struct Delivery {
     std::chrono::milliseconds delay{0};
     bool silent = false;
     bool closeMidAnswer = false;
+    bool closeAfterAnswer = false;
     std::optional<std::chrono::milliseconds> dribbleGap;
 };
 

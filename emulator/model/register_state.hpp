@@ -7,6 +7,8 @@
 
 #include "emulator/model/receipt_state.hpp"
 #include "emulator/model/fs_state.hpp"
+#include "emulator/model/print_state.hpp"
+#include "emulator/model/settings_state.hpp"
 
 namespace orvanta::emulator {
 
@@ -104,6 +106,8 @@ struct RegisterState {
     // Shifts, receipts, cash and counters.
     Books books;
     FiscalStorage fs;
+    PrinterState printer;
+    SettingsState settings;
 };
 
 // The mode byte that follows from the books: an open receipt (8, its kind in the high

@@ -1,5 +1,5 @@
-// Shifts, reports, cash in and out, and reading the registers: 0xE0, 0x40 to 0x44, 0x50,
-// 0x51, 0x1A, 0x1B.
+// Shifts, reports, cash in and out, the drawer, repeating a document, and reading the
+// registers: 0xE0, 0x41, 0xC6, 0x40 to 0x44, 0x2C, 0xC7, 0x50, 0x51, 0x28, 0x8C, 0xB0, 0x1A, 0x1B.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -98,6 +98,27 @@ std::uint8_t moveCash(CommandCall& c, bool in) {
     return result::OK;
 }
 
+std::uint8_t openDrawer(CommandCall& c) {
+    if (c.args.u8() > 1) return result::BAD_PARAMETERS;
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
+}
+
+std::uint8_t repeatDocument(CommandCall& c) {
+    Books& b = c.reg.books;
+    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.closedReceipts.empty()) return result::NOTHING_TO_REPEAT;
+    b.documents.push_back({0x8C, b.closedReceipts.back().documentNumber, 0});
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
+}
+
+// Printing never stops for paper here, so there is never anything to continue.
+std::uint8_t continuePrint(CommandCall& c) {
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
+}
+
 // The register number takes one byte up to 255 and two above.
 std::uint8_t cashRegister(CommandCall& c) {
     std::uint16_t n = c.args.remaining() == 1 ? c.args.u8() : c.args.u16();
@@ -117,12 +138,18 @@ std::uint8_t operationRegister(CommandCall& c) {
 void addShiftCommands(CommandTable& table) {
     table.add({0xE0, "open shift", Access::Operator, openShift});
     table.add({0x41, "shift report with clearing", Access::Admin, closeShift});
+    // The buffered shift closing closes the shift at once; printing it later is a report.
+    table.add({0xC6, "shift report with clearing into the buffer", Access::Admin, closeShift});
     const std::pair<std::uint8_t, const char*> reports[] = {
-        {0x40, "shift report"}, {0x42, "department report"}, {0x43, "tax report"}, {0x44, "cashier report"}};
+        {0x40, "shift report"},     {0x42, "department report"},         {0x43, "tax report"},
+        {0x44, "cashier report"},   {0x2C, "operation registers report"}, {0xC7, "buffered shift report"}};
     for (auto [code, name] : reports)
         table.add({code, name, Access::Admin, [code = code](CommandCall& c) { return report(c, code); }});
     table.add({0x50, "cash in", Access::Operator, [](CommandCall& c) { return moveCash(c, true); }});
     table.add({0x51, "cash out", Access::Operator, [](CommandCall& c) { return moveCash(c, false); }});
+    table.add({0x28, "open cash drawer", Access::Operator, openDrawer});
+    table.add({0x8C, "repeat document", Access::Operator, repeatDocument});
+    table.add({0xB0, "continue printing", Access::Operator, continuePrint});
     table.add({0x1A, "cash register", Access::Operator, cashRegister});
     table.add({0x1B, "operation register", Access::Operator, operationRegister});
 }

@@ -9,7 +9,7 @@ namespace orvanta::emulator {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 15> FAULT_NAMES{{
+constexpr std::array<std::pair<Fault, std::string_view>, 16> FAULT_NAMES{{
     {Fault::Result, "result"},
     {Fault::Answer, "answer"},
     {Fault::WrongCode, "wrong-code"},
@@ -17,6 +17,7 @@ constexpr std::array<std::pair<Fault, std::string_view>, 15> FAULT_NAMES{{
     {Fault::Delay, "delay"},
     {Fault::NoAnswer, "no-answer"},
     {Fault::CloseMidAnswer, "close-mid-answer"},
+    {Fault::CloseAfterAnswer, "close-after-answer"},
     {Fault::Dribble, "dribble"},
     {Fault::V1BadLrc, "v1-bad-lrc"},
     {Fault::V1GarbageFirstByte, "v1-garbage-first-byte"},

@@ -20,6 +20,7 @@ enum class Fault {
     Delay,            // wait `value` ms before answering
     NoAnswer,         // carry the command out and stay silent (V1: the answer stays pending)
     CloseMidAnswer,   // send half of the answer, then close the connection
+    CloseAfterAnswer, // send the whole answer, then close the connection
     Dribble,          // send the answer one byte at a time, `value` ms apart (default 2)
     V1BadLrc,         // spoil the checksum of the answer frame
     V1GarbageFirstByte,  // replace the first byte of the answer frame by `value` (default 0x00)

@@ -70,6 +70,11 @@ void Session::deliver(const Bytes& bytes, const Delivery& delivery) {
         return;
     }
     send(bytes);
+    if (delivery.closeAfterAnswer && link_.closable()) {
+        journal_.recordEvent("closed after the answer");
+        link_.close();
+        ended_ = true;
+    }
 }
 
 }  // namespace orvanta::emulator

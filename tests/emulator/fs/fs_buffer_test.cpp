@@ -1,9 +1,9 @@
 // The operator buffer: the message read out in blocks, the operator's answer written back.
 #include <gtest/gtest.h>
 
-#include "tests/emulator/fs/fs_bench.hpp"
+#include "tests/emulator/fs/register_bench.hpp"
 
-namespace fstest {
+namespace emubench {
 namespace {
 
 Bytes pattern(std::size_t size) {
@@ -13,7 +13,7 @@ Bytes pattern(std::size_t size) {
 }
 
 TEST(FsBuffer, ConfiguredMessageIsReadInBlocksOfTheConfiguredSize) {
-    FsBench fs;
+    RegisterBench fs;
     Bytes message = pattern(300);
     fs.state([&](RegisterState& s) {
         s.fs.buffer.message = message;
@@ -34,14 +34,14 @@ TEST(FsBuffer, ConfiguredMessageIsReadInBlocksOfTheConfiguredSize) {
 }
 
 TEST(FsBuffer, WithoutDocumentsThereIsNothingToRead) {
-    FsBench fs;
+    RegisterBench fs;
     EXPECT_EQ(hexOf(fs.run("FF 30 " + PW)), "FF 30 00 00 00 80");
     EXPECT_EQ(fs.result("FF 31 " + PW + "00 00 10"), 0x08);
     EXPECT_EQ(fs.result("FF 32 " + PW + "10 00"), 0x02);
 }
 
 TEST(FsBuffer, MessageOfTheOldestDocumentWithoutTicketAndItsPadding) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     std::size_t tlv = fs.state([](RegisterState& s) { return s.fs.find(2)->tlv.size(); });
     Bytes a = fs.run("FF 30 " + PW);
@@ -52,7 +52,7 @@ TEST(FsBuffer, MessageOfTheOldestDocumentWithoutTicketAndItsPadding) {
 }
 
 TEST(FsBuffer, OperatorAnswerWrittenWholeBecomesTheTicket) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     fs.state([](RegisterState& s) { s.fs.buffer.writeBlockSize = 16; });
     EXPECT_EQ(fs.result("FF 33 " + PW + "00 00 01 AA"), 0x02);  // not begun
@@ -77,4 +77,4 @@ TEST(FsBuffer, OperatorAnswerWrittenWholeBecomesTheTicket) {
 }
 
 }  // namespace
-}  // namespace fstest
+}  // namespace emubench

@@ -2,9 +2,9 @@
 // calculation report, closing the fiscal mode, and reading documents back.
 #include <gtest/gtest.h>
 
-#include "tests/emulator/fs/fs_bench.hpp"
+#include "tests/emulator/fs/register_bench.hpp"
 
-namespace fstest {
+namespace emubench {
 namespace {
 
 using orvanta::emulator::FsPhase;
@@ -19,7 +19,7 @@ const std::string INN = text("7712345678", 12);
 const std::string RNM = text("0000000002054321", 20);
 
 TEST(FsDocuments, RegistrationMovesTheStorageIntoFiscalMode) {
-    FsBench fs;
+    RegisterBench fs;
     fs.state([](RegisterState& s) { s.fs.phase = FsPhase::Setup; });
     EXPECT_EQ(fs.result("FF 06 " + PW + INN + RNM + "01 00"), 0x02);  // not begun
     ASSERT_EQ(fs.result("FF 05 " + PW + "00"), 0);
@@ -39,7 +39,7 @@ TEST(FsDocuments, RegistrationMovesTheStorageIntoFiscalMode) {
 }
 
 TEST(FsDocuments, ReregistrationCarriesItsReason) {
-    FsBench fs;
+    RegisterBench fs;
     ASSERT_EQ(fs.result("FF 05 " + PW + "01"), 0);
     Bytes a = fs.run("FF 34 " + PW + INN + RNM + "01 00 04");
     ASSERT_EQ(a[2], 0);
@@ -51,13 +51,13 @@ TEST(FsDocuments, ReregistrationCarriesItsReason) {
 }
 
 TEST(FsDocuments, RegistrationNeedsAClosedSession) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     EXPECT_EQ(fs.result("FF 05 " + PW + "01"), 60);
 }
 
 TEST(FsDocuments, CorrectionReceiptsAreNumberedInTheSession) {
-    FsBench fs;
+    RegisterBench fs;
     EXPECT_EQ(fs.result("FF 35 " + PW), 61);
     fs.openSession();
     EXPECT_EQ(fs.result("FF 36 " + PW + le(5000, 5) + "01"), 0x02);  // not begun
@@ -79,7 +79,7 @@ TEST(FsDocuments, CorrectionReceiptsAreNumberedInTheSession) {
 }
 
 TEST(FsDocuments, CalculationReportCountsDocumentsWithoutTicket) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     ASSERT_EQ(fs.result("FF 37 " + PW), 0);
     Bytes a = fs.run("FF 38 " + PW);
@@ -92,7 +92,7 @@ TEST(FsDocuments, CalculationReportCountsDocumentsWithoutTicket) {
 }
 
 TEST(FsDocuments, ClosingTheFiscalModeEndsSessionsAndReceipts) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     EXPECT_EQ(fs.result("FF 3D " + PW), 60);
     fs.closeSession();
@@ -109,7 +109,7 @@ TEST(FsDocuments, ClosingTheFiscalModeEndsSessionsAndReceipts) {
 }
 
 TEST(FsDocuments, ReadingAbsentDocumentsOrOutOfOrderAnswersTheStorageResult) {
-    FsBench fs;
+    RegisterBench fs;
     EXPECT_EQ(fs.result("FF 0A " + PW + le(9, 4)), 0x08);
     EXPECT_EQ(fs.result("FF 3A " + PW + le(9, 4)), 0x08);
     EXPECT_EQ(fs.result("FF 3B " + PW), 0x02);
@@ -122,7 +122,7 @@ TEST(FsDocuments, ReadingAbsentDocumentsOrOutOfOrderAnswersTheStorageResult) {
 }
 
 TEST(FsDocuments, ResetForgetsTheDocumentBeingBuiltAndTheRead) {
-    FsBench fs;
+    RegisterBench fs;
     ASSERT_EQ(fs.result("FF 41 " + PW), 0);
     ASSERT_EQ(fs.result("FF 3A " + PW + le(1, 4)), 0);
     ASSERT_EQ(fs.result("FF 07 " + PW + "01"), 0);
@@ -131,4 +131,4 @@ TEST(FsDocuments, ResetForgetsTheDocumentBeingBuiltAndTheRead) {
 }
 
 }  // namespace
-}  // namespace fstest
+}  // namespace emubench

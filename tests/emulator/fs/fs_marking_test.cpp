@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "tests/emulator/fs/fs_bench.hpp"
+#include "tests/emulator/fs/register_bench.hpp"
 
-namespace fstest {
+namespace emubench {
 namespace {
 
 using orvanta::emulator::MarkingServerAnswer;
@@ -36,7 +36,7 @@ struct ServerCase {
 class FsMarkingServer : public testing::TestWithParam<ServerCase> {};
 
 TEST_P(FsMarkingServer, CheckAnswerCarriesTheChosenServerBlock) {
-    FsBench fs;
+    RegisterBench fs;
     fs.state([](RegisterState& s) {
         s.fs.marking.serverAnswer = GetParam().answer;
         s.fs.marking.otherError = 0x05;
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerCase{MarkingServerAnswer::OtherError, "03 00 05 01 05"}));
 
 TEST(FsMarking, CheckedAcceptedCodeIsBoundToTheNextItemAndNotifiedAfterTheReceipt) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     ASSERT_EQ(fs.result(CHECK), 0);
     EXPECT_EQ(hexOf(fs.run("FF 70 " + PW)), "FF 70 00 01 00 01 00 00 10 00 00");
@@ -102,7 +102,7 @@ TEST(FsMarking, CheckedAcceptedCodeIsBoundToTheNextItemAndNotifiedAfterTheReceip
 }
 
 TEST(FsMarking, SequencesTheStorageRefuses) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     EXPECT_EQ(fs.result("FF 69 " + PW + "01"), 0xA1);                 // nothing checked to accept
     EXPECT_EQ(fs.result("FF 67 " + PW + "1F " + CODE), 0xAE);         // never checked
@@ -116,7 +116,7 @@ TEST(FsMarking, SequencesTheStorageRefuses) {
 }
 
 TEST(FsMarking, WithoutTheFlagOnlyTheMarkingTypesComeBack) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     ASSERT_EQ(fs.result(CHECK), 0);
     ASSERT_EQ(fs.result("FF 69 " + PW + "01"), 0);
@@ -125,7 +125,7 @@ TEST(FsMarking, WithoutTheFlagOnlyTheMarkingTypesComeBack) {
 }
 
 TEST(FsMarking, StorageKeepsOnlySoManyAcceptedCodes) {
-    FsBench fs;
+    RegisterBench fs;
     fs.state([](RegisterState& s) { s.fs.marking.storageSize = 1; });
     ASSERT_EQ(fs.result(CHECK), 0);
     ASSERT_EQ(fs.result("FF 69 " + PW + "01"), 0);
@@ -133,4 +133,4 @@ TEST(FsMarking, StorageKeepsOnlySoManyAcceptedCodes) {
 }
 
 }  // namespace
-}  // namespace fstest
+}  // namespace emubench

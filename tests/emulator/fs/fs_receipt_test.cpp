@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "emulator/model/fs_tlv.hpp"
-#include "tests/emulator/fs/fs_bench.hpp"
+#include "tests/emulator/fs/register_bench.hpp"
 
-namespace fstest {
+namespace emubench {
 namespace {
 
 constexpr std::uint64_t COMPUTE = 0xFFFFFFFFFFULL;
@@ -27,7 +27,7 @@ std::string close(std::uint64_t cash, std::uint64_t card, std::uint8_t rounding 
 }
 
 // Every top-level block of the document, read with FF3A and FF3B until the storage has none.
-std::vector<Bytes> readBlocks(FsBench& fs, std::uint32_t number, std::size_t* announced = nullptr) {
+std::vector<Bytes> readBlocks(RegisterBench& fs, std::uint32_t number, std::size_t* announced = nullptr) {
     Bytes head = fs.run("FF 3A " + PW + le(number, 4));
     EXPECT_EQ(head.size(), 7u);
     if (announced && head.size() == 7) *announced = head[5] | head[6] << 8;
@@ -46,7 +46,7 @@ std::vector<Bytes> readBlocks(FsBench& fs, std::uint32_t number, std::size_t* an
 std::uint16_t tagOf(const Bytes& block) { return static_cast<std::uint16_t>(block[0] | block[1] << 8); }
 
 TEST(FsReceipt, TwoItemsClosedWithTwoPaymentKindsGiveChangeNumberAndSign) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     ASSERT_EQ(fs.result(item(1, 1000000, 10000, COMPUTE, "4D 69 6C 6B")), 0);  // "Milk", sum computed
     ASSERT_EQ(fs.result(item(1, 2000000, 2550, 5100)), 0);
@@ -84,7 +84,7 @@ TEST(FsReceipt, TwoItemsClosedWithTwoPaymentKindsGiveChangeNumberAndSign) {
 }
 
 TEST(FsReceipt, RoundingLowersTheSumDueAndTheClosingTextIsKept) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     ASSERT_EQ(fs.result(item(1, 1000000, 10050, COMPUTE)), 0);
     Bytes closed = fs.run(close(10000, 0, 50, "4F 4B"));
@@ -96,7 +96,7 @@ TEST(FsReceipt, RoundingLowersTheSumDueAndTheClosingTextIsKept) {
 }
 
 TEST(FsReceipt, DocumentAndOperationTlvLandInTheDocument) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     ASSERT_EQ(fs.result(item(1, 1000000, 100, COMPUTE)), 0);
     ASSERT_EQ(fs.result("FF 4D " + PW + "BE 04 02 00 AA BB"), 0);      // tag 1214 of the item
@@ -118,13 +118,13 @@ TEST(FsReceipt, DocumentAndOperationTlvLandInTheDocument) {
 
 struct Refusal {
     std::string name;
-    std::function<void(FsBench&)> setup;
+    std::function<void(RegisterBench&)> setup;
     std::function<std::string()> request;
     std::uint8_t result;
 };
 
-void withSession(FsBench& fs) { fs.openSession(); }
-void withReceipt(FsBench& fs) {
+void withSession(RegisterBench& fs) { fs.openSession(); }
+void withReceipt(RegisterBench& fs) {
     fs.openSession();
     ASSERT_EQ(fs.result(item(1, 1000000, 10000, COMPUTE)), 0);
 }
@@ -132,7 +132,7 @@ void withReceipt(FsBench& fs) {
 class FsReceiptRefusals : public testing::TestWithParam<Refusal> {};
 
 TEST_P(FsReceiptRefusals, AnswerTheStorageResult) {
-    FsBench fs;
+    RegisterBench fs;
     GetParam().setup(fs);
     EXPECT_EQ(fs.result(GetParam().request()), GetParam().result);
 }
@@ -140,33 +140,33 @@ TEST_P(FsReceiptRefusals, AnswerTheStorageResult) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, FsReceiptRefusals,
     testing::Values(
-        Refusal{"ItemWithoutSession", [](FsBench&) {}, [] { return item(1, 1000000, 1, COMPUTE); }, 61},
+        Refusal{"ItemWithoutSession", [](RegisterBench&) {}, [] { return item(1, 1000000, 1, COMPUTE); }, 61},
         Refusal{"CloseWithoutReceipt", withSession, [] { return close(100, 0); }, 85},
         Refusal{"PaymentShort", withReceipt, [] { return close(5000, 4999); }, 69},
         Refusal{"CashlessOverTotal", withReceipt, [] { return close(0, 10001); }, 77},
         Refusal{"OtherReceiptType", withReceipt, [] { return item(2, 1000000, 1, COMPUTE); }, 73},
         Refusal{"UnknownOperationType", withSession, [] { return item(9, 1000000, 1, COMPUTE); }, 51},
         Refusal{"OperationTlvWithoutItem", withSession, [] { return "FF 4D " + PW + "BE 04 01 00 01"; }, 0x02},
-        Refusal{"DocumentTlvWithoutDocument", [](FsBench&) {}, [] { return "FF 0C " + PW + "BE 04 01 00 01"; }, 0x02},
+        Refusal{"DocumentTlvWithoutDocument", [](RegisterBench&) {}, [] { return "FF 0C " + PW + "BE 04 01 00 01"; }, 0x02},
         Refusal{"OpenSessionTwice", withSession, [] { return "FF 41 " + PW; }, 60},
-        Refusal{"CloseSessionWithoutOne", [](FsBench&) {}, [] { return "FF 42 " + PW; }, 61},
+        Refusal{"CloseSessionWithoutOne", [](RegisterBench&) {}, [] { return "FF 42 " + PW; }, 61},
         Refusal{"CloseSessionInReceipt", withReceipt, [] { return "FF 42 " + PW; }, 74},
         Refusal{"BeginWhileBuilding",
-                [](FsBench& fs) { ASSERT_EQ(fs.result("FF 41 " + PW), 0); }, [] { return "FF 41 " + PW; }, 0x02},
+                [](RegisterBench& fs) { ASSERT_EQ(fs.result("FF 41 " + PW), 0); }, [] { return "FF 41 " + PW; }, 0x02},
         Refusal{"ItemAfterTwentyFourHours",
-                [](FsBench& fs) {
+                [](RegisterBench& fs) {
                     fs.openSession();
                     fs.state([](RegisterState& s) { s.fs.sessionOpenedAt -= std::chrono::hours(25); });
                 },
                 [] { return item(1, 1000000, 1, COMPUTE); }, 0x16},
         Refusal{"ItemAfterFiscalModeClosed",
-                [](FsBench& fs) {
+                [](RegisterBench& fs) {
                     fs.openSession();
                     fs.state([](RegisterState& s) { s.fs.phase = orvanta::emulator::FsPhase::PostFiscal; });
                 },
                 [] { return item(1, 1000000, 1, COMPUTE); }, 0x02},
         Refusal{"DocumentTlvOverTheStorageLimit",
-                [](FsBench& fs) {
+                [](RegisterBench& fs) {
                     withReceipt(fs);
                     fs.state([](RegisterState& s) { s.fs.maxDocumentTlv = 8; });
                 },
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST(FsReceipt, TextsUpTo128BytesAreTakenLongerRefused) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     std::string text128, text129;
     for (int i = 0; i < 128; ++i) text128 += "41 ";
@@ -184,7 +184,7 @@ TEST(FsReceipt, TextsUpTo128BytesAreTakenLongerRefused) {
 }
 
 TEST(FsReceipt, CancelDropsTheOpenReceipt) {
-    FsBench fs;
+    RegisterBench fs;
     withReceipt(fs);
     EXPECT_EQ(fs.result("FF 08 " + PW), 0);
     EXPECT_EQ(fs.result(close(10000, 0)), 85);
@@ -192,4 +192,4 @@ TEST(FsReceipt, CancelDropsTheOpenReceipt) {
 }
 
 }  // namespace
-}  // namespace fstest
+}  // namespace emubench

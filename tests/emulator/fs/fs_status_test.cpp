@@ -1,9 +1,9 @@
 // The storage's status and identity queries, straight from a fresh register.
 #include <gtest/gtest.h>
 
-#include "tests/emulator/fs/fs_bench.hpp"
+#include "tests/emulator/fs/register_bench.hpp"
 
-namespace fstest {
+namespace emubench {
 namespace {
 
 using orvanta::emulator::FsPhase;
@@ -16,7 +16,7 @@ struct Query {
 class FsQueries : public testing::TestWithParam<Query> {};
 
 TEST_P(FsQueries, AnswerTheirLayout) {
-    FsBench fs;
+    RegisterBench fs;
     EXPECT_EQ(hexOf(fs.run(GetParam().request)), GetParam().answer);
 }
 
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         Query{"FF 0E " + PW + "01 34 12", "FF 0E 08"}));
 
 TEST(FsStatus, ReportsPhaseDocumentSessionSerialAndLastDocument) {
-    FsBench fs;
+    RegisterBench fs;
     Bytes a = fs.run("FF 01 " + PW);
     ASSERT_EQ(a.size(), 3u + 5 + 5 + 16 + 4);
     EXPECT_EQ(hexOf(Bytes(a.begin(), a.begin() + 8)), "FF 01 00 03 00 00 00 00");
@@ -58,7 +58,7 @@ TEST(FsStatus, ReportsPhaseDocumentSessionSerialAndLastDocument) {
 }
 
 TEST(FsStatus, DateTimeFollowsTheRegisterClock) {
-    FsBench fs;
+    RegisterBench fs;
     fs.state([](RegisterState& s) {
         // 2030-06-15 12:34 local time, whatever today is.
         std::tm t{};
@@ -76,7 +76,7 @@ TEST(FsStatus, DateTimeFollowsTheRegisterClock) {
 }
 
 TEST(FsStatus, RegistrationResultsHaveTheShortForm) {
-    FsBench fs;
+    RegisterBench fs;
     Bytes last = fs.run("FF 09 " + PW);
     ASSERT_EQ(last.size(), 3u + 48);
     EXPECT_EQ(hexOf(Bytes(last.begin() + 8, last.begin() + 20)), "37 37 30 30 30 30 30 30 30 30 20 20");
@@ -86,14 +86,14 @@ TEST(FsStatus, RegistrationResultsHaveTheShortForm) {
 }
 
 TEST(FsStatus, RandomSequenceChangesFromCallToCall) {
-    FsBench fs;
+    RegisterBench fs;
     Bytes a = fs.run("FF 65 " + PW), b = fs.run("FF 65 " + PW);
     ASSERT_EQ(a.size(), 3u + 16);
     EXPECT_NE(a, b);
 }
 
 TEST(FsStatus, SessionParametersFollowTheSession) {
-    FsBench fs;
+    RegisterBench fs;
     fs.openSession();
     EXPECT_EQ(hexOf(fs.run("FF 40 " + PW)), "FF 40 00 01 01 00 00 00");
     fs.closeSession();
@@ -107,4 +107,4 @@ TEST(FsStatus, SessionParametersFollowTheSession) {
 }
 
 }  // namespace
-}  // namespace fstest
+}  // namespace emubench

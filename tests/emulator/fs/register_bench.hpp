@@ -1,11 +1,11 @@
 #pragma once
 // Drives the emulated register's command set with unframed requests written as hexadecimal
-// text, and reads its fiscal storage.
+// text, and reads its state.
 #include <string>
 
 #include "emulator/model/dispatcher.hpp"
 
-namespace fstest {
+namespace emubench {
 
 using orvanta::emulator::Bytes;
 using orvanta::emulator::RegisterState;
@@ -17,14 +17,14 @@ std::string hexOf(const Bytes& bytes);
 // The password every request below carries: the system administrator's, 30.
 inline const std::string PW = "1E 00 00 00 ";
 
-class FsBench {
+class RegisterBench {
 public:
-    FsBench();
+    RegisterBench();
 
     // The answer to one request: code, result and fields.
     Bytes run(const Bytes& request);
     Bytes run(const std::string& hexRequest) { return run(hex(hexRequest)); }
-    // The result byte of the answer to an extended command.
+    // The result byte of the answer (after one code byte, two for the extended commands).
     std::uint8_t result(const std::string& hexRequest);
 
     template <class F>
@@ -45,4 +45,4 @@ private:
 // Little-endian bytes of a number, as text for a request.
 std::string le(std::uint64_t value, std::size_t size);
 
-}  // namespace fstest
+}  // namespace emubench

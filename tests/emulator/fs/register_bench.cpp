@@ -1,10 +1,10 @@
-#include "tests/emulator/fs/fs_bench.hpp"
+#include "tests/emulator/fs/register_bench.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-namespace fstest {
+namespace emubench {
 
 Bytes hex(const std::string& text) {
     Bytes out;
@@ -20,27 +20,28 @@ std::string le(std::uint64_t value, std::size_t size) {
     return hexOf(b) + " ";
 }
 
-FsBench::FsBench() = default;
+RegisterBench::RegisterBench() = default;
 
-Bytes FsBench::run(const Bytes& request) {
+Bytes RegisterBench::run(const Bytes& request) {
     orvanta::emulator::ConnectionTraits traits{true, false};
     return dispatcher_.execute(request, traits).answer;
 }
 
-std::uint8_t FsBench::result(const std::string& hexRequest) {
+std::uint8_t RegisterBench::result(const std::string& hexRequest) {
     Bytes a = run(hexRequest);
-    if (a.size() < 3) throw std::runtime_error("short answer " + hexOf(a));
-    return a[2];
+    std::size_t at = !a.empty() && a[0] == 0xFF ? 2 : 1;
+    if (a.size() <= at) throw std::runtime_error("short answer " + hexOf(a));
+    return a[at];
 }
 
-void FsBench::openSession() {
+void RegisterBench::openSession() {
     ASSERT_EQ(result("FF 41 " + PW), 0);
     ASSERT_EQ(state([](RegisterState& s) { return orvanta::emulator::fsCompleteOpenSession(s); }), 0);
 }
 
-void FsBench::closeSession() {
+void RegisterBench::closeSession() {
     ASSERT_EQ(result("FF 42 " + PW), 0);
     ASSERT_EQ(state([](RegisterState& s) { return orvanta::emulator::fsCompleteCloseSession(s); }), 0);
 }
 
-}  // namespace fstest
+}  // namespace emubench

@@ -1,0 +1,63 @@
+#pragma once
+// What the register has printed, for tests to read: every line, title, barcode, graphics run,
+// cut and feed in order, texts already turned from Windows-1251 into UTF-8. Also the graphics
+// lines and data blocks loaded for printing later.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/wire/bytes.hpp"
+
+namespace orvanta::emulator {
+
+enum class PrintKind {
+    BoldLine,      // 0x12
+    Line,          // 0x17
+    LineWithFont,  // 0x2F
+    Title,         // 0x18
+    Cut,           // 0x25
+    Feed,          // 0x29
+    Cliche,        // 0x52
+    Trailer,       // 0x54
+    Barcode,       // 0xC2
+    BarcodeLine,   // 0xC5
+    Graphics,      // 0xC3
+    Graphics512,   // 0x4D
+    Barcode2D,     // 0xDE
+};
+
+struct PrintedLine {
+    PrintKind kind = PrintKind::Line;
+    std::string text;             // UTF-8, up to the first zero byte
+    std::uint8_t flags = 0;       // print flags, cut type, feed flags, barcode type
+    std::uint8_t font = 0;        // LineWithFont only
+    std::uint32_t number = 0;     // title: document number; feed: lines; graphics: first line
+    std::uint32_t last = 0;       // graphics: last line
+    std::uint16_t repeat = 0;     // barcode line
+    std::optional<std::uint8_t> alignment;  // barcode line and 2D barcode: when it was sent
+    std::uint64_t value = 0;      // one-dimensional barcode
+    Bytes data;                   // barcode line bytes, graphics lines, 2D barcode data
+};
+
+struct FontMetrics {
+    std::uint16_t printWidth;  // dots
+    std::uint8_t charWidth;
+    std::uint8_t charHeight;
+};
+
+struct PrinterState {
+    std::vector<PrintedLine> journal;
+    std::vector<FontMetrics> fonts{{576, 12, 24}, {576, 24, 45}, {576, 12, 24}, {576, 8, 14},
+                                   {576, 10, 20}, {576, 12, 24}, {576, 14, 28}};
+    std::map<std::uint16_t, Bytes> graphics;     // 0xC4: line number -> dots
+    std::map<std::uint16_t, Bytes> graphics512;  // 0x4E
+    std::map<std::uint8_t, Bytes> dataBlocks;    // 0xDD, by block number
+    std::uint16_t titleNumber = 0;
+
+    // Every printed text of that kind, in order.
+    std::vector<std::string> texts(PrintKind kind) const;
+};
+
+}  // namespace orvanta::emulator

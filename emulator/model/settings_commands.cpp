@@ -1,0 +1,127 @@
+// Exchange settings of the ports (0x14, 0x15), the clock (0x21, 0x22, 0x23), and the service
+// commands that reboot the register (FE F3) and program its factory serial number (FE F5).
+#include <ctime>
+#include <optional>
+
+#include "emulator/model/command_table.hpp"
+
+namespace orvanta::emulator {
+
+namespace {
+
+std::uint8_t setExchange(CommandCall& c) {
+    std::uint8_t port = c.args.u8();
+    PortSettings s{c.args.u8(), c.args.u8()};
+    auto& ports = c.reg.settings.ports;
+    if (port >= ports.size()) return result::BAD_PARAMETERS;
+    ports[port] = s;
+    return result::OK;
+}
+
+std::uint8_t getExchange(CommandCall& c) {
+    std::uint8_t port = c.args.u8();
+    const auto& ports = c.reg.settings.ports;
+    if (port >= ports.size()) return result::BAD_PARAMETERS;
+    c.answer.u8(c.operatorNumber).u8(ports[port].baudCode).u8(ports[port].timeoutCode);
+    return result::OK;
+}
+
+std::tm registerLocalTime(const RegisterState& reg) {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + reg.clockOffset);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+// The moment `wanted` names in local time; none when it is no real moment, such as
+// 31 February or 25 o'clock.
+std::optional<std::time_t> momentOf(std::tm wanted) {
+    std::tm check = wanted;
+    check.tm_isdst = -1;
+    std::time_t t = std::mktime(&check);
+    if (t == -1 || check.tm_mday != wanted.tm_mday || check.tm_mon != wanted.tm_mon || check.tm_year != wanted.tm_year ||
+        check.tm_hour != wanted.tm_hour || check.tm_min != wanted.tm_min || check.tm_sec != wanted.tm_sec)
+        return std::nullopt;
+    return t;
+}
+
+bool moveClock(RegisterState& reg, const std::tm& wanted) {
+    auto t = momentOf(wanted);
+    if (!t) return false;
+    reg.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::from_time_t(*t) -
+                                                                       std::chrono::system_clock::now());
+    return true;
+}
+
+std::uint8_t setTime(CommandCall& c) {
+    std::tm t = registerLocalTime(c.reg);
+    t.tm_hour = c.args.u8();
+    t.tm_min = c.args.u8();
+    t.tm_sec = c.args.u8();
+    return moveClock(c.reg, t) ? result::OK : result::BAD_PARAMETERS;
+}
+
+std::array<std::uint8_t, 3> readDate(ByteReader& args) {
+    std::array<std::uint8_t, 3> d{};
+    for (auto& b : d) b = args.u8();
+    return d;
+}
+
+std::tm withDate(std::tm t, const std::array<std::uint8_t, 3>& d) {
+    t.tm_mday = d[0];
+    t.tm_mon = d[1] - 1;
+    t.tm_year = d[2] + 100;
+    return t;
+}
+
+// A new date takes effect only when 0x23 confirms it with the same bytes.
+std::uint8_t programDate(CommandCall& c) {
+    auto d = readDate(c.args);
+    if (!momentOf(withDate(registerLocalTime(c.reg), d))) return result::BAD_PARAMETERS;
+    c.reg.settings.pendingDate = d;
+    return result::OK;
+}
+
+std::uint8_t confirmDate(CommandCall& c) {
+    auto d = readDate(c.args);
+    auto& pending = c.reg.settings.pendingDate;
+    if (!pending) return result::WRONG_MODE;
+    if (*pending != d) {
+        pending.reset();
+        return result::BAD_PARAMETERS;
+    }
+    pending.reset();
+    return moveClock(c.reg, withDate(registerLocalTime(c.reg), d)) ? result::OK : result::BAD_PARAMETERS;
+}
+
+std::uint8_t reboot(CommandCall& c) {
+    c.args.bytes(4);
+    c.reg.settings.reboots++;
+    c.dropConnection = true;
+    return result::OK;
+}
+
+std::uint8_t factorySerial(CommandCall& c) {
+    Bytes digits = c.args.bytes(16);
+    std::uint64_t serial = 0;
+    for (std::uint8_t d : digits) {
+        if (d < '0' || d > '9') return result::BAD_PARAMETERS;
+        serial = serial * 10 + (d - '0');
+    }
+    c.reg.status.serialNumber = serial;
+    return result::OK;
+}
+
+}  // namespace
+
+void addSettingsCommands(CommandTable& table) {
+    table.add({0x14, "set exchange options", Access::Operator, setExchange});
+    table.add({0x15, "get exchange options", Access::Operator, getExchange});
+    table.add({0x21, "set time", Access::Operator, setTime});
+    table.add({0x22, "set date", Access::Operator, programDate});
+    table.add({0x23, "confirm date", Access::Operator, confirmDate});
+    table.add({0xFEF3, "reboot", Access::NoPassword, reboot});
+    table.add({0xFEF5, "factory serial number", Access::NoPassword, factorySerial});
+}
+
+}  // namespace orvanta::emulator

@@ -1,0 +1,95 @@
+// Port exchange settings, the clock, the factory serial number, the reboot that drops the
+// connection, and the text of the last error.
+#include <gtest/gtest.h>
+
+#include "emulator/emulator.hpp"
+#include "tests/emulator/fs/packet_host.hpp"
+
+namespace emubench {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PortSettings, EveryTimeoutCodeRoundTripsUnchanged) {
+    RegisterBench r;
+    for (int code = 0; code <= 255; ++code) {
+        ASSERT_EQ(hexOf(r.run("14 " + PW + "01 05 " + le(code, 1))), "14 00");
+        ASSERT_EQ(hexOf(r.run("15 " + PW + "01")), "15 00 1E 05 " + le(code, 1).substr(0, 2)) << code;
+    }
+    // Each port keeps its own.
+    EXPECT_EQ(hexOf(r.run("15 " + PW + "00")), "15 00 1E 06 64");
+    EXPECT_EQ(r.result("14 " + PW + "03 05 05"), 51);
+    EXPECT_EQ(r.result("15 " + PW + "03"), 51);
+}
+
+// The date and time fields of 0x11: after the operator, two firmware blocks and the state.
+Bytes dateTimeOf(const Bytes& longStatus) { return Bytes(longStatus.begin() + 25, longStatus.begin() + 31); }
+
+TEST(Clock, SetTimeAndConfirmedDateShowInTheLongStatus) {
+    RegisterBench r;
+    ASSERT_EQ(hexOf(r.run("21 " + PW + "0E 05 09")), "21 00");
+    ASSERT_EQ(hexOf(r.run("22 " + PW + "1F 0C 17")), "22 00");
+    ASSERT_EQ(hexOf(r.run("23 " + PW + "1F 0C 17")), "23 00");
+    Bytes dt = dateTimeOf(r.run("11 " + PW));
+    EXPECT_EQ(hexOf(Bytes(dt.begin(), dt.begin() + 5)), "1F 0C 17 0E 05");
+    EXPECT_LE(dt[5] - 9, 2);
+}
+
+TEST(Clock, DateNeedsItsConfirmation) {
+    RegisterBench r;
+    Bytes before = dateTimeOf(r.run("11 " + PW));
+    EXPECT_EQ(r.result("23 " + PW + "01 01 18"), 115);  // nothing to confirm
+    ASSERT_EQ(r.result("22 " + PW + "01 01 18"), 0);
+    Bytes after = dateTimeOf(r.run("11 " + PW));
+    EXPECT_EQ(Bytes(before.begin(), before.begin() + 3), Bytes(after.begin(), after.begin() + 3));
+    EXPECT_EQ(r.result("23 " + PW + "02 01 18"), 51);   // another date: both forgotten
+    EXPECT_EQ(r.result("23 " + PW + "01 01 18"), 115);
+}
+
+TEST(Clock, MomentsThatDoNotExistAreRefused) {
+    RegisterBench r;
+    EXPECT_EQ(r.result("21 " + PW + "18 00 00"), 51);
+    EXPECT_EQ(r.result("21 " + PW + "0C 3C 00"), 51);
+    EXPECT_EQ(r.result("22 " + PW + "1F 02 18"), 51);
+    EXPECT_EQ(r.result("22 " + PW + "00 01 18"), 51);
+    EXPECT_EQ(r.result("22 " + PW + "01 0D 18"), 51);
+    EXPECT_EQ(r.result("22 " + PW + "1D 02 18"), 0);  // 29 February 2024
+}
+
+TEST(FactorySerial, SixteenDigitsAreTakenAnythingElseRefused) {
+    RegisterBench r;
+    EXPECT_EQ(hexOf(r.run("FE F5 30 30 30 30 30 30 30 30 30 30 31 32 33 34 35 36")), "FE 00");
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.status.serialNumber; }), 123456u);
+    EXPECT_EQ(r.result("FE F5 30 30 30 30 30 30 30 30 30 30 31 32 33 34 35 41"), 51);
+    EXPECT_EQ(r.result("FE F5 30 30 30 30 30 30 30 30 30 30 31 32 33 34 35"), 126);
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.status.serialNumber; }), 123456u);
+}
+
+TEST(ErrorText, TheLastErrorIsDescribed) {
+    RegisterBench r;
+    ASSERT_EQ(r.result("26 " + PW + "09"), 51);
+    Bytes a = r.run("6B");
+    EXPECT_EQ(std::string(a.begin() + 2, a.end()), "Incorrect command parameters");
+}
+
+TEST(Reboot, AnswersThenDropsTheConnection) {
+    orvanta::emulator::EmulatorSettings settings;
+    settings.framing = orvanta::emulator::Framing::V2;
+    orvanta::emulator::Emulator emulator(settings);
+    auto endpoint = emulator.listenTcp();
+    {
+        PacketHost host(endpoint.port);
+        EXPECT_EQ(hexOf(host.exchange(hex("FE F3 00 00 00 00"))), "FE 00");
+        EXPECT_TRUE(host.sawEnd());
+    }
+    auto journal = emulator.waitForJournal(0, 2s);
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(journal->waitClosed(2s));
+    EXPECT_EQ(emulator.model().with([](RegisterState& s) { return s.settings.reboots; }), 1u);
+    // The register is back for the next connection (which numbers its packets on).
+    PacketHost again(endpoint.port, 100);
+    EXPECT_EQ(hexOf(again.exchange(hex("13 " + PW))), "13 00 1E");
+}
+
+}  // namespace
+}  // namespace emubench

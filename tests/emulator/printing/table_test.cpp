@@ -1,0 +1,155 @@
+// Settings tables: the schema file, field values of every size written and read back, the
+// structure queries, and the writes the register refuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "emulator/model/table_schema.hpp"
+#include "tests/emulator/fs/register_bench.hpp"
+#include "tools/codepage/code_pages.hpp"
+
+namespace emubench {
+namespace {
+
+using orvanta::emulator::TableSchemaError;
+using orvanta::emulator::TableStore;
+
+struct FieldCase {
+    std::string name;
+    std::string cell;   // table, row, field
+    std::string value;  // exactly the field's size
+    std::uint64_t number;
+};
+
+class TableFields : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(TableFields, WrittenValueIsReadBack) {
+    RegisterBench r;
+    const auto& p = GetParam();
+    ASSERT_EQ(hexOf(r.run("1E " + PW + p.cell + p.value)), "1E 00");
+    EXPECT_EQ(hexOf(r.run("1F " + PW + p.cell)), "1F 00 " + p.value);
+    Bytes cell = hex(p.cell);
+    auto stored = r.state([&](RegisterState& s) {
+        return s.settings.tables.number(cell[0], static_cast<std::uint16_t>(cell[1] | cell[2] << 8), cell[3]);
+    });
+    EXPECT_EQ(stored, p.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TableFields,
+    testing::Values(FieldCase{"OneByte", "01 01 00 04 ", "2A", 42},
+                    FieldCase{"TwoBytes", "06 03 00 01 ", "D0 07", 2000},
+                    FieldCase{"FourBytes", "02 1E 00 01 ", "FF E0 F5 05", 99999999},
+                    FieldCase{"SixBytes", "01 01 00 05 ", "01 02 03 04 05 06", 0x060504030201ULL},
+                    FieldCase{"LastRow", "02 1E 00 01 ", "00 00 00 00", 0}),
+    [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+
+TEST(Tables, TextFieldOfFortyBytesKeepsItsText) {
+    RegisterBench r;
+    std::string text = ventrix::utf8ToCp1251("Спасибо за покупку!");
+    Bytes value(text.begin(), text.end());
+    value.resize(40, 0);
+    ASSERT_EQ(hexOf(r.run("1E " + PW + "04 02 00 01 " + hexOf(value))), "1E 00");
+    EXPECT_EQ(hexOf(r.run("1F " + PW + "04 02 00 01")), "1F 00 " + hexOf(value));
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.settings.tables.text(4, 2, 1); }), "Спасибо за покупку!");
+    // Unwritten rows read as the schema's initial value.
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.settings.tables.text(2, 5, 2); }), "Кассир");
+}
+
+TEST(Tables, StructureOfTablesAndFields) {
+    RegisterBench r;
+    std::string name = ventrix::utf8ToCp1251("Налоговые ставки");
+    Bytes field(name.begin(), name.end());
+    field.resize(40, 0);
+    EXPECT_EQ(hexOf(r.run("2D " + PW + "06")), "2D 00 " + hexOf(field) + " 06 00 02");
+    Bytes a = r.run("2E " + PW + "06 01");
+    ASSERT_EQ(a.size(), 2u + 40 + 2 + 4);
+    EXPECT_EQ(hexOf(Bytes(a.begin() + 42, a.end())), "00 02 00 00 10 27");
+    Bytes t = r.run("2E " + PW + "04 01");
+    ASSERT_EQ(t.size(), 2u + 40 + 2);
+    EXPECT_EQ(hexOf(Bytes(t.begin() + 42, t.end())), "01 28");
+    Bytes six = r.run("2E " + PW + "01 05");
+    EXPECT_EQ(six[43], 6);
+}
+
+struct RefusedWrite {
+    std::string name;
+    std::string request;
+    std::uint8_t result;
+};
+
+class TableRefusals : public testing::TestWithParam<RefusedWrite> {};
+
+TEST_P(TableRefusals, AnswerTheRegisterResult) {
+    RegisterBench r;
+    EXPECT_EQ(r.result(GetParam().request), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TableRefusals,
+    testing::Values(RefusedWrite{"UnknownTable", "1E " + PW + "63 01 00 01 00", 93},
+                    RefusedWrite{"UnknownTableRead", "1F " + PW + "63 01 00 01", 93},
+                    RefusedWrite{"UnknownTableStructure", "2D " + PW + "63", 93},
+                    RefusedWrite{"RowZero", "1E " + PW + "01 00 00 04 01", 51},
+                    RefusedWrite{"RowPastTheLast", "1F " + PW + "02 1F 00 01", 51},
+                    RefusedWrite{"UnknownField", "1E " + PW + "01 01 00 09 01", 51},
+                    RefusedWrite{"UnknownFieldStructure", "2E " + PW + "01 09", 51},
+                    RefusedWrite{"ValueShorterThanTheField", "1E " + PW + "06 01 00 01 01", 51},
+                    RefusedWrite{"ValueLongerThanTheField", "1E " + PW + "01 01 00 04 01 00", 51},
+                    RefusedWrite{"BelowTheMinimum", "1E " + PW + "01 01 00 04 00", 51},
+                    RefusedWrite{"AboveTheMaximum", "1E " + PW + "06 01 00 01 11 27", 51},
+                    RefusedWrite{"CutRequest", "1F " + PW + "01 01", 126}),
+    [](const testing::TestParamInfo<RefusedWrite>& info) { return info.param.name; });
+
+struct BadSchema {
+    std::string name;
+    std::string text;
+    std::string where;
+};
+
+class TableSchemaErrors : public testing::TestWithParam<BadSchema> {};
+
+TEST_P(TableSchemaErrors, NameTheLine) {
+    try {
+        TableStore::parse(GetParam().text);
+        FAIL() << "parsed";
+    } catch (const TableSchemaError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().where), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TableSchemaErrors,
+    testing::Values(BadSchema{"FieldBeforeTable", "field|1|A|number|1|0|1|0", "line 1"},
+                    BadSchema{"UnknownLine", "table|1|1|A\nrow|1", "line 2"},
+                    BadSchema{"NumberOfThreeBytes", "table|1|1|A\nfield|1|B|number|3|0|1|0", "line 2"},
+                    BadSchema{"NumberOfEightBytes", "table|1|1|A\nfield|1|B|number|8|0|1|0", "line 2"},
+                    BadSchema{"TextOf41Bytes", "table|1|1|A\n# note\nfield|1|B|text|41|", "line 3"},
+                    BadSchema{"InitialOutsideRange", "table|1|1|A\nfield|1|B|number|1|5|9|1", "line 2"},
+                    BadSchema{"ValueTooBigForItsSize", "table|1|1|A\nfield|1|B|number|1|0|256|0", "line 2"},
+                    BadSchema{"TextTooLongForItsField", "table|1|1|A\nfield|1|B|text|2|abc", "line 2"},
+                    BadSchema{"RepeatedTable", "table|1|1|A\ntable|1|2|B", "line 2"},
+                    BadSchema{"RepeatedField", "table|1|1|A\nfield|1|B|number|1|0|1|0\nfield|1|C|number|1|0|1|0",
+                              "line 3"},
+                    BadSchema{"NoRows", "table|1|0|A", "line 1"},
+                    BadSchema{"NameTooLong", "table|1|1|" + std::string(41, 'x'), "line 1"}),
+    [](const testing::TestParamInfo<BadSchema>& info) { return info.param.name; });
+
+TEST(Tables, SchemaIsLoadedFromAFile) {
+    std::string path = testing::TempDir() + "emulator_tables.txt";
+    {
+        std::ofstream out(path);
+        out << "# a register with one table\r\ntable|7|2|Отделы\r\nfield|1|Название|text|20|Отдел\r\n";
+    }
+    TableStore store = TableStore::load(path);
+    std::remove(path.c_str());
+    ASSERT_NE(store.table(7), nullptr);
+    EXPECT_EQ(store.table(7)->rows, 2);
+    EXPECT_EQ(store.text(7, 2, 1), "Отдел");
+    EXPECT_EQ(store.table(1), nullptr);
+    EXPECT_THROW(TableStore::load(path), TableSchemaError);
+}
+
+}  // namespace
+}  // namespace emubench
