@@ -11,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -94,7 +95,8 @@ struct Emulator::Endpoints {
     asio::io_context io;
     std::mutex mutex;
     mutable std::condition_variable journalAdded;
-    std::vector<std::shared_ptr<Journal>> journals;
+    std::deque<std::shared_ptr<Journal>> journals;
+    std::size_t nextJournal = 0;
     std::list<asio::ip::tcp::acceptor> acceptors;
     std::list<Worker> workers;
     std::vector<int> ptyFds;
@@ -133,22 +135,35 @@ Emulator::~Emulator() { stop(); }
 
 std::shared_ptr<Journal> Emulator::newJournal(EndpointKind kind, std::string peer) {
     std::lock_guard lock(endpoints_->mutex);
-    auto journal = std::make_shared<Journal>(endpoints_->journals.size(), kind, std::move(peer));
-    endpoints_->journals.push_back(journal);
+    auto journal = std::make_shared<Journal>(endpoints_->nextJournal++, kind, std::move(peer), settings_.journalLimits);
+    auto& all = endpoints_->journals;
+    all.push_back(journal);
+    std::size_t closed = 0;
+    for (const auto& j : all) closed += j->closed();
+    for (auto it = all.begin(); closed > settings_.closedJournalsKept && it != all.end();) {
+        if ((*it)->closed()) {
+            it = all.erase(it);
+            --closed;
+        } else {
+            ++it;
+        }
+    }
     endpoints_->journalAdded.notify_all();
     return journal;
 }
 
 std::vector<std::shared_ptr<Journal>> Emulator::journals() const {
     std::lock_guard lock(endpoints_->mutex);
-    return endpoints_->journals;
+    return {endpoints_->journals.begin(), endpoints_->journals.end()};
 }
 
 std::shared_ptr<Journal> Emulator::waitForJournal(std::size_t index, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(endpoints_->mutex);
-    if (!endpoints_->journalAdded.wait_for(lock, timeout, [&] { return endpoints_->journals.size() > index; }))
+    if (!endpoints_->journalAdded.wait_for(lock, timeout, [&] { return endpoints_->nextJournal > index; }))
         return nullptr;
-    return endpoints_->journals[index];
+    for (const auto& j : endpoints_->journals)
+        if (j->id() == index) return j;
+    return nullptr;
 }
 
 void Emulator::serve(Link& link, Journal& journal, bool network) {

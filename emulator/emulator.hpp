@@ -29,6 +29,9 @@ struct EmulatorSettings {
     std::uint32_t sysAdminPassword = DEFAULT_SYS_ADMIN_PASSWORD;
     ResponderSettings responder;
     std::chrono::milliseconds byteTimeout{500};
+    JournalLimits journalLimits;
+    // Journals of closed connections beyond this many are dropped, oldest first.
+    std::size_t closedJournalsKept = 256;
 };
 
 struct Endpoint {
@@ -75,6 +78,8 @@ public:
 
     // Journals in the order the connections came (a pseudo-terminal's when it was opened).
     std::vector<std::shared_ptr<Journal>> journals() const;
+    // The journal whose id() is `index` (the index-th connection, from 0), once it exists;
+    // null after the timeout or when it was dropped.
     std::shared_ptr<Journal> waitForJournal(std::size_t index, std::chrono::milliseconds timeout) const;
 
     struct Endpoints;

@@ -35,11 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto responder = makeResponder(framing, context);
     std::size_t pos = 1;
     while (pos < size) {
+        // A chunk that begins with 0xF5 also stands for a pause on the line after it.
+        bool pauseAfter = data[pos] == 0xF5;
         std::size_t chunk = 1 + data[pos] % 16;
         if (chunk > size - pos) chunk = size - pos;
         responder->feed(data + pos, chunk);
         pos += chunk;
-        if (data[pos - 1] == 0x00) responder->onIdle();
+        if (pauseAfter) responder->onIdle();
     }
     responder->onIdle();
     return 0;

@@ -29,6 +29,7 @@ inline constexpr std::uint8_t CASHLESS_TOO_BIG = 77;
 inline constexpr std::uint8_t SHIFT_OVER_24_HOURS = 78;
 inline constexpr std::uint8_t INVALID_PASSWORD = 79;   // 0x4F
 inline constexpr std::uint8_t RECEIPT_CLOSED = 85;
+inline constexpr std::uint8_t NOTHING_TO_REPEAT = 86;
 inline constexpr std::uint8_t OTHER_OPERATOR = 89;
 inline constexpr std::uint8_t DISCOUNT_TOO_BIG = 90;
 inline constexpr std::uint8_t MULTIPLICATION_OVERFLOW = 96;

@@ -3,11 +3,13 @@
 #include <array>
 #include <utility>
 
+#include "emulator/model/fs_state.hpp"
+
 namespace orvanta::emulator {
 
 namespace {
 
-constexpr std::array<std::pair<std::uint8_t, std::string_view>, 23> TEXTS{{
+constexpr std::array<std::pair<std::uint8_t, std::string_view>, 24> TEXTS{{
     {0, "No errors"},
     {45, "Department receipt sum is less than void sum"},
     {46, "No enought cash in FP totalizer for the cash out operation"},
@@ -24,6 +26,7 @@ constexpr std::array<std::pair<std::uint8_t, std::string_view>, 23> TEXTS{{
     {77, "Cashless sum is larger than receipt sum"},
     {79, "Invalid password"},
     {85, "Receipt is closed. Command is invalid"},
+    {86, "There is no document to repeat"},
     {89, "Document is opened by another operator"},
     {90, "Discount sum is larger than receipt sum"},
     {96, "Multiplication overflow"},
@@ -38,7 +41,7 @@ constexpr std::array<std::pair<std::uint8_t, std::string_view>, 23> TEXTS{{
 std::string_view errorText(std::uint8_t code) {
     for (auto& [c, text] : TEXTS)
         if (c == code) return text;
-    return "Unknown error";
+    return fsErrorText(code);
 }
 
 }  // namespace orvanta::emulator

@@ -1,5 +1,5 @@
-// Shifts, reports, cash in and out, and reading the registers: 0xE0, 0x40 to 0x44, 0x50,
-// 0x51, 0x1A, 0x1B.
+// Shifts, reports, cash in and out, the drawer, repeating a document, and reading the
+// registers: 0xE0, 0x41, 0xC6, 0x40 to 0x44, 0x2C, 0xC7, 0x50, 0x51, 0x28, 0x8C, 0xB0, 0x1A, 0x1B.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -44,7 +44,7 @@ void clearShiftRegisters(Registers& r) {
 
 std::uint8_t closeShift(CommandCall& c) {
     Books& b = c.reg.books;
-    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.receipt || b.nonFiscalOpen) return result::RECEIPT_OPEN;
     if (!b.shift.open) return result::SHIFT_CLOSED;
     if (auto r = fsCompleteCloseSession(c.reg)) return r;
     ShiftRecord record;
@@ -67,7 +67,7 @@ std::uint8_t closeShift(CommandCall& c) {
 // Reports that print and change nothing (the X report counts itself).
 std::uint8_t report(CommandCall& c, std::uint8_t code) {
     Books& b = c.reg.books;
-    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.receipt || b.nonFiscalOpen) return result::RECEIPT_OPEN;
     if (code == 0x40) countOperation(b.registers, reg::OP_X_REPORT_NUMBER);
     b.documents.push_back({code, 0, 0});
     c.answer.u8(c.operatorNumber);
@@ -77,7 +77,7 @@ std::uint8_t report(CommandCall& c, std::uint8_t code) {
 std::uint8_t moveCash(CommandCall& c, bool in) {
     std::uint64_t amount = c.args.unsignedOf(5);
     Books& b = c.reg.books;
-    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.receipt || b.nonFiscalOpen) return result::RECEIPT_OPEN;
     if (!b.shift.open) return result::SHIFT_CLOSED;
     Registers& r = b.registers;
     std::uint64_t drawer = r.cashOf(reg::CASH_IN_DRAWER);
@@ -95,6 +95,36 @@ std::uint8_t moveCash(CommandCall& c, bool in) {
     }
     std::uint16_t document = nextDocument(b, in ? 0x50 : 0x51, amount);
     c.answer.u8(c.operatorNumber).u16(document);
+    return result::OK;
+}
+
+// General clearing: every register back to zero, allowed only between shifts. Its answer
+// carries no operator number.
+std::uint8_t resetSummary(CommandCall& c) {
+    Books& b = c.reg.books;
+    if (b.shift.open) return result::SHIFT_OPENED;
+    b.registers = Registers{};
+    return result::OK;
+}
+
+std::uint8_t openDrawer(CommandCall& c) {
+    if (c.args.u8() > 1) return result::BAD_PARAMETERS;
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
+}
+
+std::uint8_t repeatDocument(CommandCall& c) {
+    Books& b = c.reg.books;
+    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.closedReceipts.empty()) return result::NOTHING_TO_REPEAT;
+    b.documents.push_back({0x8C, b.closedReceipts.back().documentNumber, 0});
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
+}
+
+// Printing never stops for paper here, so there is never anything to continue.
+std::uint8_t continuePrint(CommandCall& c) {
+    c.answer.u8(c.operatorNumber);
     return result::OK;
 }
 
@@ -117,12 +147,19 @@ std::uint8_t operationRegister(CommandCall& c) {
 void addShiftCommands(CommandTable& table) {
     table.add({0xE0, "open shift", Access::Operator, openShift});
     table.add({0x41, "shift report with clearing", Access::Admin, closeShift});
+    // The buffered shift closing closes the shift at once; printing it later is a report.
+    table.add({0xC6, "shift report with clearing into the buffer", Access::Admin, closeShift});
     const std::pair<std::uint8_t, const char*> reports[] = {
-        {0x40, "shift report"}, {0x42, "department report"}, {0x43, "tax report"}, {0x44, "cashier report"}};
+        {0x40, "shift report"},     {0x42, "department report"},         {0x43, "tax report"},
+        {0x44, "cashier report"},   {0x2C, "operation registers report"}, {0xC7, "buffered shift report"}};
     for (auto [code, name] : reports)
         table.add({code, name, Access::Admin, [code = code](CommandCall& c) { return report(c, code); }});
     table.add({0x50, "cash in", Access::Operator, [](CommandCall& c) { return moveCash(c, true); }});
     table.add({0x51, "cash out", Access::Operator, [](CommandCall& c) { return moveCash(c, false); }});
+    table.add({0x27, "general clearing", Access::SysAdmin, resetSummary});
+    table.add({0x28, "open cash drawer", Access::Operator, openDrawer});
+    table.add({0x8C, "repeat document", Access::Operator, repeatDocument});
+    table.add({0xB0, "continue printing", Access::Operator, continuePrint});
     table.add({0x1A, "cash register", Access::Operator, cashRegister});
     table.add({0x1B, "operation register", Access::Operator, operationRegister});
 }

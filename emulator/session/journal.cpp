@@ -2,23 +2,43 @@
 
 namespace orvanta::emulator {
 
+namespace {
+template <class Entries>
+void trim(Entries& entries, std::size_t limit, std::size_t& dropped) {
+    while (entries.size() > limit) {
+        entries.pop_front();
+        ++dropped;
+    }
+}
+}  // namespace
+
 void Journal::recordRaw(Direction direction, const std::uint8_t* data, std::size_t size) {
     if (size == 0) return;
     std::lock_guard lock(mutex_);
     raw_.push_back({Clock::now(), direction, Bytes(data, data + size)});
+    trim(raw_, limits_.rawChunks, dropped_);
     changed_.notify_all();
 }
 
 void Journal::recordRequest(RequestRecord record) {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(record));
+    ++requestCount_;
+    trim(requests_, limits_.requests, dropped_);
     changed_.notify_all();
 }
 
 void Journal::recordEvent(std::string text) {
     std::lock_guard lock(mutex_);
     events_.push_back({Clock::now(), std::move(text)});
+    ++eventCount_;
+    trim(events_, limits_.events, dropped_);
     changed_.notify_all();
+}
+
+std::size_t Journal::dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
 }
 
 void Journal::markClosed() {
@@ -29,7 +49,7 @@ void Journal::markClosed() {
 
 std::vector<RawChunk> Journal::raw() const {
     std::lock_guard lock(mutex_);
-    return raw_;
+    return {raw_.begin(), raw_.end()};
 }
 
 Bytes Journal::bytes(Direction direction) const {
@@ -42,12 +62,12 @@ Bytes Journal::bytes(Direction direction) const {
 
 std::vector<RequestRecord> Journal::requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 std::vector<JournalEvent> Journal::events() const {
     std::lock_guard lock(mutex_);
-    return events_;
+    return {events_.begin(), events_.end()};
 }
 
 bool Journal::closed() const {
@@ -62,11 +82,11 @@ bool Journal::waitFor(std::chrono::milliseconds timeout, Pred pred) const {
 }
 
 bool Journal::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
-    return waitFor(timeout, [&] { return requests_.size() >= count; });
+    return waitFor(timeout, [&] { return requestCount_ >= count; });
 }
 
 bool Journal::waitForEvents(std::size_t count, std::chrono::milliseconds timeout) const {
-    return waitFor(timeout, [&] { return events_.size() >= count; });
+    return waitFor(timeout, [&] { return eventCount_ >= count; });
 }
 
 bool Journal::waitClosed(std::chrono::milliseconds timeout) const {

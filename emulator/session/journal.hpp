@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,10 +49,18 @@ struct JournalEvent {
 
 enum class EndpointKind { Tcp, Pty, Tls };
 
+// A journal keeps the newest entries of each kind up to these counts, so that an emulator left
+// running beside an application does not grow without bound.
+struct JournalLimits {
+    std::size_t rawChunks = 20000;
+    std::size_t requests = 20000;
+    std::size_t events = 5000;
+};
+
 class Journal {
 public:
-    Journal(std::size_t id, EndpointKind kind, std::string peer)
-        : id_(id), kind_(kind), peer_(std::move(peer)) {}
+    Journal(std::size_t id, EndpointKind kind, std::string peer, JournalLimits limits = {})
+        : id_(id), kind_(kind), peer_(std::move(peer)), limits_(limits) {}
 
     std::size_t id() const { return id_; }
     EndpointKind kind() const { return kind_; }
@@ -68,8 +77,11 @@ public:
     std::vector<RequestRecord> requests() const;
     std::vector<JournalEvent> events() const;
     bool closed() const;
+    // Entries of all kinds dropped to stay within the limits.
+    std::size_t dropped() const;
 
-    // Wait until that many requests are recorded / the connection has closed; true when so.
+    // Wait until that many requests (events) have been recorded since the connection began, or
+    // until it has closed; true when so.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout) const;
     bool waitClosed(std::chrono::milliseconds timeout) const;
@@ -81,11 +93,16 @@ private:
     const std::size_t id_;
     const EndpointKind kind_;
     const std::string peer_;
+    const JournalLimits limits_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<RawChunk> raw_;
-    std::vector<RequestRecord> requests_;
-    std::vector<JournalEvent> events_;
+    std::deque<RawChunk> raw_;
+    std::deque<RequestRecord> requests_;
+    std::deque<JournalEvent> events_;
+    // Counted even when old entries were dropped, so that waits by count keep working.
+    std::size_t requestCount_ = 0;
+    std::size_t eventCount_ = 0;
+    std::size_t dropped_ = 0;
     bool closed_ = false;
 };
 

@@ -139,6 +139,18 @@ TEST(DriverExchangeV2, RequestResentAfterADroppedAnswerRunsOnce) {
     EXPECT_EQ(requests.back().sequence, requests.front().sequence);
 }
 
+TEST(DriverExchangeV1, PseudoTerminalServesAHostThatReconnects) {
+    emu::Emulator emulator;
+    auto endpoint = emulator.openPty();
+    auto protocol = protocolFor(endpoint);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(protocol->connect()) << round;
+        EXPECT_EQ(protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1)).result, 0) << round;
+        protocol->disconnect();
+    }
+    EXPECT_EQ(emulator.journals().size(), 1u);  // one line, one journal
+}
+
 TEST(DriverExchangeV1, PlainTransferOverTcp) {
     emu::Emulator emulator;
     auto endpoint = emulator.listenTcp();

@@ -138,6 +138,8 @@ TEST_F(Books, CommandsInTheWrongStateAnswerTheRegistersError) {
         {"dump of an unknown device", Request(0x01).number(11, 1).bytes, 51},
         {"next dump block without a dump", plain(0x02), 115},
         {"X report by an operator", plain(0x40, 1), 79},
+        {"repeating with nothing to repeat", plain(0x8C), 86},
+        {"drawer 2", Request(0x28).number(2, 1).bytes, 51},
     };
     for (const auto& row : beforeShift) EXPECT_EQ(host.v1Exchange(row.request).at(1), row.result) << row.what;
 
@@ -195,6 +197,43 @@ TEST_F(Books, ShiftClosingEndsTheShiftAndLaterSalesFail) {
 
     EXPECT_EQ(host.v1Exchange(plain(0xE0)), hex("E0 00 1E"));
     EXPECT_EQ(amountOf(host.v1Exchange(plain(0x11)), 36, 2), 1u);
+}
+
+TEST_F(Books, DrawerRepeatAndBufferedShiftClosing) {
+    host.v1Exchange(plain(0xE0));
+    host.v1Exchange(item(0x80, 1000, 500, 1, "A"));
+    host.v1Exchange(close(500));
+    EXPECT_EQ(host.v1Exchange(Request(0x28).number(0, 1).bytes), hex("28 00 1E"));
+    EXPECT_EQ(host.v1Exchange(plain(0x8C)), hex("8C 00 1E"));
+    EXPECT_EQ(host.v1Exchange(plain(0xB0)), hex("B0 00 1E"));
+    EXPECT_EQ(host.v1Exchange(plain(0xC6)), hex("C6 00 1E"));
+    EXPECT_EQ(mode(), 0x04);
+    EXPECT_EQ(host.v1Exchange(plain(0xC7)), hex("C7 00 1E"));
+}
+
+TEST_F(Books, NonFiscalDocumentKeepsReceiptsOut) {
+    host.v1Exchange(plain(0xE0));
+    EXPECT_EQ(host.v1Exchange(plain(0xE2)), hex("E2 00 1E"));
+    EXPECT_EQ(mode(), 0x48);
+    EXPECT_EQ(host.v1Exchange(item(0x80, 1000, 100, 1, "A")).at(1), 74);
+    EXPECT_EQ(host.v1Exchange(plain(0xE2)).at(1), 74);
+    EXPECT_EQ(host.v1Exchange(plain(0x41)).at(1), 74);
+    EXPECT_EQ(host.v1Exchange(plain(0xE3)), hex("E3 00 1E"));
+    EXPECT_EQ(mode(), 0x02);
+    EXPECT_EQ(host.v1Exchange(plain(0xE3)).at(1), 85);
+    host.v1Exchange(plain(0xE2));
+    EXPECT_EQ(host.v1Exchange(Request(0x53).number(1, 1).bytes), hex("53 00 1E"));
+    EXPECT_EQ(mode(), 0x02);
+}
+
+TEST_F(Books, GeneralClearingOnlyBetweenShifts) {
+    host.v1Exchange(plain(0xE0));
+    host.v1Exchange(cash(0x50, 700));
+    EXPECT_EQ(host.v1Exchange(plain(0x27)), hex("27 3C"));
+    host.v1Exchange(plain(0x41));
+    EXPECT_EQ(host.v1Exchange(plain(0x27, 1)), hex("27 4F"));
+    EXPECT_EQ(host.v1Exchange(plain(0x27)), hex("27 00"));
+    EXPECT_EQ(cashRegisterValue(241), 0u);
 }
 
 TEST_F(Books, CancelledReceiptLeavesNoTrace) {
