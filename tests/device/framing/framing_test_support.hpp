@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "device/protocol/base_command.hpp"
+#include "device/protocol/commands/receipt_commands.hpp"
+#include "device/protocol/device_context.hpp"
 #include "device/protocol/exceptions.hpp"
+#include "device/protocol/printer_protocol.hpp"
 #include "tests/support/scripted_peer.hpp"
 
 namespace orvanta::test {
@@ -40,6 +43,32 @@ public:
 };
 
 inline std::string hexOf(const Bytes& bytes) { return toHex(bytes); }
+
+// A device object that reads the register's model only when a serializer first asks for it,
+// as a whole exchange on the very protocol whose request is being written.
+class ModelOnDemandDevice final : public DeviceContext {
+public:
+    explicit ModelOnDemandDevice(PrinterProtocol& protocol) : protocol_(protocol) {}
+    const DeviceProperties& deviceProperties() override {
+        if (modelResult_ == kNotAsked) modelResult_ = protocol_.send<BaseResponse>(DeviceModel()).result;
+        return properties_;
+    }
+    int modelResult() const { return modelResult_; }
+
+private:
+    static constexpr int kNotAsked = 1000;
+    PrinterProtocol& protocol_;
+    DeviceProperties properties_;
+    int modelResult_ = kNotAsked;
+};
+
+// A sale of quantity 1, price 2, department 3 and the text "x", as it goes out.
+inline std::string saleData() {
+    std::string hex = "80 1E 00 00 00 01 00 00 00 00 02 00 00 00 00 03 01 02 03 04 78";
+    for (int i = 0; i < 39; ++i) hex += " 00";  // the text padded to 40 bytes
+    return hex;
+}
+inline SaleCommand sale() { return SaleCommand(kPassword, 1, 2, 3, {1, 2, 3, 4}, "x"); }
 
 // STX LEN DATA LRC.
 inline std::string v1Request(std::string_view dataHex) {

@@ -356,6 +356,24 @@ TEST_P(V1, CloseEndsPlainTransfer) {
     EXPECT_EQ(peer.finish(), "");
 }
 
+TEST_P(V1, ExchangeRunByASerializerLeavesTheOuterRequestWhole) {
+    idleHandshake()
+        .expect("02 01 FC FD")
+        .send(v1Answer("FC 00"))
+        .expect("06")
+        .expect(v1Request(saleData()))
+        .send(v1Answer("80 00 01"))
+        .expect("06");
+    ModelOnDemandDevice device(*protocol);
+    protocol->setDeviceContext(&device);
+    connect();
+    const auto answer = protocol->send<BaseOperatorNumberResponse>(sale());
+    EXPECT_EQ(device.modelResult(), 0);
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.operatorNumber, 1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, V1, allLinks,
                          [](const auto& info) { return linkName(info.param); });
 

@@ -262,6 +262,22 @@ TEST_P(V2, PasswordCommandCarriesItsBytes) {
     EXPECT_EQ(peer.finish(), "");
 }
 
+TEST_P(V2, ExchangeRunByASerializerLeavesTheOuterRequestWhole) {
+    synchronise(0)
+        .expect(v2Packet(1, "FC"))
+        .send(v2Packet(1, "FC 00"))
+        .expect(v2Packet(2, saleData()))
+        .send(v2Packet(2, "80 00 01"));
+    ModelOnDemandDevice device(*protocol);
+    protocol->setDeviceContext(&device);
+    connect();
+    const auto answer = protocol->send<BaseOperatorNumberResponse>(sale());
+    EXPECT_EQ(device.modelResult(), 0);
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.operatorNumber, 1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, V2, allLinks,
                          [](const auto& info) { return linkName(info.param); });
 
