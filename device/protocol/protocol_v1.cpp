@@ -198,16 +198,16 @@ int ProtocolV1::transfer(const BaseCommand& command, CommandScope& scope) {
 
     // The frame is built first: a command too long for the one-byte LEN is refused before a
     // single byte (an ENQ included) goes out. The synchronisation has a buffer of its own.
+    const RequestScratch::Request request(request_, command, context());
+    const std::size_t dataLength = request.size();
+    if (dataLength > maxDataLength) return kResultInvalidCommand;
     stream.reset(false);
-    const std::uint8_t lengthPlaceholder = 0;
     if (!plainTransfer_) stream.write({&STX, 1});
     const std::uint32_t lenOffset = stream.size();
-    stream.write({&lengthPlaceholder, 1});
-    command.serialize(stream, &context());
-    const std::size_t dataLength = stream.size() - lenOffset - 1;
-    if (dataLength > maxDataLength) return kResultInvalidCommand;
+    const auto length = static_cast<std::uint8_t>(dataLength);
+    stream.write({&length, 1});
+    request.writeTo(stream);
     auto& buf = stream.buffer();
-    buf[lenOffset] = static_cast<std::uint8_t>(dataLength);
     if (!plainTransfer_) {
         const std::uint8_t check = lrc({buf.data() + lenOffset, dataLength + 1});
         stream.write({&check, 1});

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "device/protocol/printer_protocol.hpp"
+#include "device/protocol/request_scratch.hpp"
 
 namespace orvanta {
 
@@ -61,6 +62,7 @@ private:
     std::uint32_t enqMode_ = EnqAuto;
     // The synchronisation's receive buffer, made once with the protocol.
     std::array<std::uint8_t, bufferSizeV1> syncBuffer_{};
+    RequestScratch request_;
 };
 
 }  // namespace orvanta

@@ -139,30 +139,17 @@ bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const Dead
 int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     if (!command.isValid(&context())) return kResultInvalidCommand;
 
-    // A serializer may ask the device object for the register's model, and the device object
-    // may run that query as a whole exchange on this protocol while this request is still
-    // being written: the inner request then gets a body of its own instead of this one's.
-    std::vector<std::uint8_t> innerBody;
-    const bool inner = buildingBody_;
-    std::vector<std::uint8_t>& bodyBytes = inner ? innerBody : body_;
-    bodyBytes.assign(4, 0);  // LEN and SEQ, filled in below
-    ByteStream body(bodyBytes);
-    {
-        struct Building {
-            bool& flag;
-            bool before;
-            ~Building() { flag = before; }
-        } building{buildingBody_, inner};
-        buildingBody_ = true;
-        command.serialize(body, &context());
-    }
-    const std::size_t length = bodyBytes.size() - 2;
+    const RequestScratch::Request request(request_, command, context());
+    body_.assign(4, 0);  // LEN and SEQ, filled in below
+    ByteStream body(body_);
+    request.writeTo(body);
+    const std::size_t length = body_.size() - 2;
     if (length > maxBodyLength) return kResultInvalidCommand;
-    bodyBytes[0] = static_cast<std::uint8_t>(length);
-    bodyBytes[1] = static_cast<std::uint8_t>(length >> 8);
-    bodyBytes[2] = static_cast<std::uint8_t>(sequence_);
-    bodyBytes[3] = static_cast<std::uint8_t>(sequence_ >> 8);
-    const std::uint16_t crc = crc16(bodyBytes, 0xFFFF);
+    body_[0] = static_cast<std::uint8_t>(length);
+    body_[1] = static_cast<std::uint8_t>(length >> 8);
+    body_[2] = static_cast<std::uint8_t>(sequence_);
+    body_[3] = static_cast<std::uint8_t>(sequence_ >> 8);
+    const std::uint16_t crc = crc16(body_, 0xFFFF);
 
     // Stuff the body piece by piece so that the secret bytes can be found in the packet.
     packet_.clear();
@@ -171,15 +158,15 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     std::size_t done = 0;
     for (const auto& secret : body.secretRanges()) {  // written in order, so ascending
         const std::size_t from = std::max<std::size_t>(secret.offset, done);
-        const std::size_t to = std::min<std::size_t>(secret.offset + secret.size, bodyBytes.size());
+        const std::size_t to = std::min<std::size_t>(secret.offset + secret.size, body_.size());
         if (from >= to) continue;
-        stuff({bodyBytes.data() + done, from - done}, packet_);
+        stuff({body_.data() + done, from - done}, packet_);
         const std::size_t start = packet_.size();
-        stuff({bodyBytes.data() + from, to - from}, packet_);
+        stuff({body_.data() + from, to - from}, packet_);
         packetSecrets_.emplace_back(start, packet_.size());
         done = to;
     }
-    stuff({bodyBytes.data() + done, bodyBytes.size() - done}, packet_);
+    stuff({body_.data() + done, body_.size() - done}, packet_);
     const std::uint8_t crcBytes[] = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)};
     stuff(crcBytes, packet_);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/protocol/printer_protocol.hpp"
+#include "device/protocol/request_scratch.hpp"
 
 namespace orvanta {
 
@@ -56,8 +57,8 @@ private:
     std::vector<std::uint8_t> pending_;
     // Request scratch, kept between exchanges: the unstuffed body and the packet on the wire.
     std::vector<std::uint8_t> body_;
-    bool buildingBody_ = false;  // body_ holds a request whose command is still serializing
     std::vector<std::uint8_t> packet_;
+    RequestScratch request_;
     std::vector<std::pair<std::size_t, std::size_t>> packetSecrets_;
 };
 

@@ -68,7 +68,13 @@ inline std::string saleData() {
     for (int i = 0; i < 39; ++i) hex += " 00";  // the text padded to 40 bytes
     return hex;
 }
-inline SaleCommand sale() { return SaleCommand(kPassword, 1, 2, 3, {1, 2, 3, 4}, "x"); }
+inline SaleCommand sale(std::string text = "x") { return SaleCommand(kPassword, 1, 2, 3, {1, 2, 3, 4}, std::move(text)); }
+// The same sale with a text of `width` letters a, as it goes out.
+inline std::string saleDataWithText(int width) {
+    std::string hex = "80 1E 00 00 00 01 00 00 00 00 02 00 00 00 00 03 01 02 03 04";
+    for (int i = 0; i < width; ++i) hex += " 61";
+    return hex;
+}
 
 // STX LEN DATA LRC.
 inline std::string v1Request(std::string_view dataHex) {

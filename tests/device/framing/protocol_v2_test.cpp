@@ -5,6 +5,7 @@
 
 #include "tests/device/framing/framing_test_support.hpp"
 #include "tests/device/framing/links.hpp"
+#include "tests/device/records/fake_device_context.hpp"
 
 using namespace std::chrono_literals;
 using namespace orvanta;
@@ -275,6 +276,19 @@ TEST_P(V2, ExchangeRunByASerializerLeavesTheOuterRequestWhole) {
     EXPECT_EQ(device.modelResult(), 0);
     EXPECT_EQ(answer.result, 0);
     EXPECT_EQ(answer.operatorNumber, 1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, TextWidthIsMeasuredOnTheCommandAloneNotOnItsFrame) {
+    // A register that takes commands of 512 bytes: the sale's text fills what its head and
+    // fields leave, exactly as when the command is written without any frame.
+    synchronise(0).expect(v2Packet(1, saleDataWithText(492))).send(v2Packet(1, "80 00 01"));
+    auto device = orvanta::testing::FakeDeviceContext::withModel(orvanta::testing::kPlatformFlag, 512);
+    protocol->setDeviceContext(&device);
+    connect();
+    const auto withText = sale(std::string(600, 'a'));
+    EXPECT_EQ(withText.toBytes(&protocol->context()).size(), 512u);
+    EXPECT_EQ(protocol->send<BaseOperatorNumberResponse>(withText).result, 0);
     EXPECT_EQ(peer.finish(), "");
 }
 
