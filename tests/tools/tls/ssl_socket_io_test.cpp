@@ -276,6 +276,17 @@ TEST_F(SslSocketIOTest, ATimeoutBeyondThirtyTwoBitsIsClampedNotWrapped) {
     EXPECT_EQ(io.readSome(buf, sizeof buf), 4);
 }
 
+TEST_F(SslSocketIOTest, TheLargestTimeoutConnectsReadsAndWritesWithoutWrapping) {
+    // A deadline this far ahead lies beyond the clock's range: it must saturate, not wrap into
+    // the past (which would fail every step at once).
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(std::chrono::milliseconds::max());
+    ASSERT_TRUE(io.open());
+    EXPECT_EQ(io.write("wide", 4), 4);
+    EXPECT_EQ(readText(io, 4), "wide");
+}
+
 TEST_F(SslSocketIOTest, PeerCloseNotifyClosesTheTransportAndReopenShakesHandsAnew) {
     TlsServer server(serving(certs.good(), [](ByteSession& session) {
         const std::uint8_t bye[] = {'b', 'y', 'e'};
