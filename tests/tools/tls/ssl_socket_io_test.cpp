@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_certs.hpp"
+#include "tests/tools/io/silent_listener.hpp"
 #include "tests/tools/tls/captured_log.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/tlsserver/tls_server.hpp"
@@ -343,6 +344,17 @@ TEST_F(SslSocketIOTest, CloseThenOpenPerformsAFreshHandshake) {
     EXPECT_TRUE(server.waitForHandshakes(2, 2000ms));
     EXPECT_EQ(io.write("again", 5), 5);
     EXPECT_EQ(readText(io, 5), "again");
+}
+
+TEST_F(SslSocketIOTest, AConnectThatIsNeverAnsweredEndsAtTheTimeout) {
+    testsupport::SilentListener silent;
+    SslSocketIO io("127.0.0.1", silent.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(200ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(io.open());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not a speed check
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
+    EXPECT_FALSE(io.isOpen());
 }
 
 TEST_F(SslSocketIOTest, AStalledHandshakeEndsAtTheTimeout) {
