@@ -33,13 +33,23 @@ def cores():
         return str(os.cpu_count())
 
 
+def own_time(bench):
+    """The time a benchmark reports itself (a counter such as round_trip_us or receipt_ms),
+    which says more than the harness's time when the work is timed in slices or elsewhere."""
+    for key, value in sorted(bench.items()):
+        for unit in ("ns", "us", "ms", "s"):
+            if key.endswith("_" + unit) and isinstance(value, (int, float)):
+                return "{:.3g} {}".format(value, unit)
+    return None
+
+
 def rows(results):
     for bench in results.get("benchmarks", []):
         if bench.get("run_type") == "aggregate" or bench.get("error_occurred"):
             continue
         name = bench["name"].split("/")[0]
         name = name[3:] if name.startswith("BM_") else name
-        time = "{:.3g} {}".format(bench["real_time"], bench.get("time_unit", "ns"))
+        time = own_time(bench) or "{:.3g} {}".format(bench["real_time"], bench.get("time_unit", "ns"))
         for key in sorted(k for k in bench if k.startswith("vs_")):
             ratio = float(bench[key])
             yield name, key[3:].replace("_", " "), time, ratio
@@ -73,6 +83,15 @@ def markdown(table, results):
             ", ".join("{:.1f}".format(x) for x in context.get("load_avg", [])) or "unknown"),
         "Run: {}, Release build.".format(when),
         "",
+    ]
+    load = context.get("load_avg", [])
+    if load and cores().isdigit() and load[0] >= int(cores()):
+        lines += [
+            "The machine was busy with other work during this run: ratios near 1 are within the",
+            "noise, and each figure may move by some tens of percent from run to run.",
+            "",
+        ]
+    lines += [
         "| Figure | Against | Time | Ratio |",
         "|---|---|---:|---:|",
     ]

@@ -1,7 +1,8 @@
-// The connection URI over any text: the transport factory and the URI readers beneath it.
-// The factory must hand back a transport of the kind the scheme names (the stub for anything
-// it does not know), closed; nothing here opens a port or a connection, except the stub,
-// which can never open. A "tcpfd" URI naming a socket this process holds is skipped, so that
+// The connection URI over any text: the transport factory, the framing chosen from the same
+// URI, and the URI readers beneath both. The factory must hand back a transport of the kind
+// the scheme names (the stub for anything it does not know), closed, and the framing must
+// take it over with a usable timeout; nothing here opens a port or a connection, except the
+// stub, which can never open. A "tcpfd" URI naming a socket this process holds is skipped, so that
 // the adopted transport never closes it.
 #include <sys/stat.h>
 
@@ -18,12 +19,14 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
+#include "device/protocol/protocol_options.hpp"
+#include "device/protocol/protocol_v1.hpp"
+#include "device/protocol/protocol_v2.hpp"
 #include "tools/io/serial_io.hpp"
 #include "tools/io/stub_io_layer.hpp"
 #include "tools/io/tcp_socket_io.hpp"
 #include "tools/tls/ssl_socket_io.hpp"
 #include "tools/uri/connection_uri.hpp"
-#include "tools/uri/create_io_layer.hpp"
 
 namespace {
 
@@ -115,6 +118,25 @@ void factoryMakesWhatTheSchemeNames(const std::string& text) {
         std::uint8_t byte = 0;
         FUZZ_CHECK(io->read(&byte, 1) == -1 && io->write(&byte, 1) == -1);
     }
+
+    const bool v2 = parsed && uri::queryValue(*parsed, "protocol") == "v2";
+    const auto protocol = orvanta::getProtocolFromString(text, std::move(io));
+    FUZZ_CHECK(protocol != nullptr);
+    FUZZ_CHECK(v2 ? dynamic_cast<orvanta::ProtocolV2*>(protocol.get()) != nullptr
+                  : dynamic_cast<orvanta::ProtocolV1*>(protocol.get()) != nullptr);
+    FUZZ_CHECK(protocol->timeout().count() > 0);
+    FUZZ_CHECK(protocol->transport() != nullptr && !protocol->isConnected());
+}
+
+void classicReaders(const std::string& text) {
+    const bool good = orvanta::isConnectUriValid(text);
+    FUZZ_CHECK(good == uri::parse(text).has_value());
+    const auto [host, port] = orvanta::getUriHostPort(text);
+    if (!good) {
+        FUZZ_CHECK(orvanta::getUriScheme(text).empty() && orvanta::getUriHostOrPath(text).empty());
+        FUZZ_CHECK(host == orvanta::kDefaultUriHost && port == uri::kDefaultPort);
+    }
+    orvanta::getUriQueryValue(text, "protocol");
 }
 
 void readersOfAParsedUri(const std::string& text) {
@@ -139,5 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printableHasNoControlBytes(text);
     readersOfAParsedUri(text);
     factoryMakesWhatTheSchemeNames(text);
+    classicReaders(text);
     return 0;
 }

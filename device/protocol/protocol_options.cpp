@@ -24,10 +24,6 @@ constexpr auto messageBadTimeout = 6;
 
 }  // namespace
 
-std::unique_ptr<ventrix::IoLayer> createIoLayerFromURI(const std::string& uri) {
-    return ventrix::IoLayer::createFromURI(uri);
-}
-
 std::unique_ptr<ProtocolV1> makeProtocolV1(std::unique_ptr<ventrix::IoLayer> transport) {
     return std::make_unique<ProtocolV1>(std::move(transport));
 }

@@ -22,6 +22,7 @@
 #include "device/protocol/protocol_v1.hpp"
 #include "tools/io/io_layer.hpp"
 #include "tools/uri/connection_uri.hpp"
+#include "tools/uri/create_io_layer.hpp"
 
 namespace orvanta {
 
@@ -31,8 +32,6 @@ enum CheckStateType : std::uint32_t { CheckStateAuto = 0, CheckStateEnforced = 1
 // The default host of getUriHostPort when the URI does not parse.
 inline constexpr std::string_view kDefaultUriHost = "192.168.137.111";
 
-// The transport the URI names (ventrix::IoLayer::createFromURI); never null.
-std::unique_ptr<ventrix::IoLayer> createIoLayerFromURI(const std::string& uri);
 // The framing the URI names, over `transport`, which it takes over.
 std::unique_ptr<PrinterProtocol> getProtocolFromString(const std::string& uri,
                                                        std::unique_ptr<ventrix::IoLayer> transport);

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "emulator/model/fs_state.hpp"
+
 namespace orvanta::emulator {
 
 namespace {
@@ -39,7 +41,7 @@ constexpr std::array<std::pair<std::uint8_t, std::string_view>, 24> TEXTS{{
 std::string_view errorText(std::uint8_t code) {
     for (auto& [c, text] : TEXTS)
         if (c == code) return text;
-    return "Unknown error";
+    return fsErrorText(code);
 }
 
 }  // namespace orvanta::emulator

@@ -45,7 +45,7 @@ void answerNumberAndSign(CommandCall& c, const FsDocument& doc) { c.answer.u32(d
 
 std::uint8_t startRegistrationReport(CommandCall& c) {
     FiscalStorage& fs = c.reg.fs;
-    c.reg.fs.pendingReportType = c.args.u8();
+    c.args.u8();  // the report type: the phase tells registration from re-registration
     bool registered = fs.phase == FsPhase::Fiscal;
     return start(c, registered ? FsOpenDocument::Reregistration : FsOpenDocument::Registration,
                  registered ? FsPhase::Fiscal : FsPhase::Setup, SessionNeed::Closed);

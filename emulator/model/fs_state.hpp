@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "emulator/wire/bytes.hpp"
@@ -196,7 +197,6 @@ struct FiscalStorage {
     FsPhase phase = FsPhase::Fiscal;
     FsOpenDocument openDocument = FsOpenDocument::None;
     bool documentData = false;  // TLV data came for the open document
-    std::uint8_t pendingReportType = 0;
 
     bool sessionOpen = false;
     std::uint16_t sessionNumber = 0;
@@ -241,6 +241,10 @@ const FsDocument& issueDocument(RegisterState& reg, FsDocument doc);
 // FF42) that the register's shift commands complete. They answer a result code.
 std::uint8_t fsCompleteOpenSession(RegisterState& reg);
 std::uint8_t fsCompleteCloseSession(RegisterState& reg);
+
+// The text of a result the fiscal storage or the settings tables answer with; "Unknown error"
+// for any other.
+std::string_view fsErrorText(std::uint8_t code);
 
 // The check value that confirms a notification was read whole (FF73): CRC-16/CCITT-FALSE of
 // its data.

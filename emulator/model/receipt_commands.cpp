@@ -1,5 +1,6 @@
 // Receipts: item registration 0x80 to 0x84, discounts and charges 0x86, 0x87, 0x8A, 0x8B,
-// opening 0x8D, subtotal 0x89, cancelling 0x88 and closing 0x85 and 0x8E.
+// opening 0x8D, subtotal 0x89, cancelling 0x88 and closing 0x85 and 0x8E; the non-fiscal
+// document 0xE2, 0xE3, 0x53.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -40,8 +41,9 @@ void clearReceiptRegisters(Registers& r) {
         r.operations.erase(n);
 }
 
-// A receipt may begin when the shift is open, younger than 24 hours, and no receipt is.
+// A receipt may begin when the shift is open, younger than 24 hours, and no document is.
 std::uint8_t canBeginReceipt(const RegisterState& s) {
+    if (s.books.nonFiscalOpen) return result::RECEIPT_OPEN;
     if (!s.books.shift.open) return result::SHIFT_CLOSED;
     if (modeOf(s) == 3) return result::SHIFT_OVER_24_HOURS;
     return result::OK;
@@ -54,6 +56,27 @@ void beginReceipt(RegisterState& s, ReceiptKind kind, std::uint8_t op) {
     s.books.receipt = std::move(r);
     clearReceiptRegisters(s.books.registers);
     syncMode(s);
+}
+
+// A non-fiscal document: begun by 0xE2, ended by 0xE3 or by 0x53 with its parameter.
+std::uint8_t beginNonFiscal(CommandCall& c) {
+    Books& b = c.reg.books;
+    if (b.receipt || b.nonFiscalOpen) return result::RECEIPT_OPEN;
+    b.nonFiscalOpen = true;
+    syncMode(c.reg);
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
+}
+
+std::uint8_t endNonFiscal(CommandCall& c, bool withParameter) {
+    if (withParameter) c.args.u8();
+    Books& b = c.reg.books;
+    if (!b.nonFiscalOpen) return result::RECEIPT_CLOSED;
+    b.nonFiscalOpen = false;
+    b.documents.push_back({static_cast<std::uint8_t>(withParameter ? 0x53 : 0xE3), 0, 0});
+    syncMode(c.reg);
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
 }
 
 std::uint8_t openReceipt(CommandCall& c) {
@@ -254,6 +277,9 @@ void addReceiptCommands(CommandTable& table) {
     table.add({0x88, "cancel receipt", Access::Operator, cancelReceipt});
     table.add({0x89, "subtotal", Access::Operator, subTotal});
     table.add({0x8D, "open receipt", Access::Operator, openReceipt});
+    table.add({0xE2, "begin non-fiscal document", Access::Operator, beginNonFiscal});
+    table.add({0xE3, "end non-fiscal document", Access::Operator, [](CommandCall& c) { return endNonFiscal(c, false); }});
+    table.add({0x53, "finish document", Access::Operator, [](CommandCall& c) { return endNonFiscal(c, true); }});
 }
 
 }  // namespace orvanta::emulator

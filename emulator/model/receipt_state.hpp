@@ -137,6 +137,8 @@ struct Books {
     std::vector<DocumentRecord> documents;
     std::optional<Dump> dump;
     FiscalMemory fiscalMemory;
+    // A non-fiscal document (0xE2) under way.
+    bool nonFiscalOpen = false;
 };
 
 inline std::uint16_t lastClosedShift(const Books& b) {

@@ -44,7 +44,7 @@ void clearShiftRegisters(Registers& r) {
 
 std::uint8_t closeShift(CommandCall& c) {
     Books& b = c.reg.books;
-    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.receipt || b.nonFiscalOpen) return result::RECEIPT_OPEN;
     if (!b.shift.open) return result::SHIFT_CLOSED;
     if (auto r = fsCompleteCloseSession(c.reg)) return r;
     ShiftRecord record;
@@ -67,7 +67,7 @@ std::uint8_t closeShift(CommandCall& c) {
 // Reports that print and change nothing (the X report counts itself).
 std::uint8_t report(CommandCall& c, std::uint8_t code) {
     Books& b = c.reg.books;
-    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.receipt || b.nonFiscalOpen) return result::RECEIPT_OPEN;
     if (code == 0x40) countOperation(b.registers, reg::OP_X_REPORT_NUMBER);
     b.documents.push_back({code, 0, 0});
     c.answer.u8(c.operatorNumber);
@@ -77,7 +77,7 @@ std::uint8_t report(CommandCall& c, std::uint8_t code) {
 std::uint8_t moveCash(CommandCall& c, bool in) {
     std::uint64_t amount = c.args.unsignedOf(5);
     Books& b = c.reg.books;
-    if (b.receipt) return result::RECEIPT_OPEN;
+    if (b.receipt || b.nonFiscalOpen) return result::RECEIPT_OPEN;
     if (!b.shift.open) return result::SHIFT_CLOSED;
     Registers& r = b.registers;
     std::uint64_t drawer = r.cashOf(reg::CASH_IN_DRAWER);
@@ -95,6 +95,15 @@ std::uint8_t moveCash(CommandCall& c, bool in) {
     }
     std::uint16_t document = nextDocument(b, in ? 0x50 : 0x51, amount);
     c.answer.u8(c.operatorNumber).u16(document);
+    return result::OK;
+}
+
+// General clearing: every register back to zero, allowed only between shifts. Its answer
+// carries no operator number.
+std::uint8_t resetSummary(CommandCall& c) {
+    Books& b = c.reg.books;
+    if (b.shift.open) return result::SHIFT_OPENED;
+    b.registers = Registers{};
     return result::OK;
 }
 
@@ -147,6 +156,7 @@ void addShiftCommands(CommandTable& table) {
         table.add({code, name, Access::Admin, [code = code](CommandCall& c) { return report(c, code); }});
     table.add({0x50, "cash in", Access::Operator, [](CommandCall& c) { return moveCash(c, true); }});
     table.add({0x51, "cash out", Access::Operator, [](CommandCall& c) { return moveCash(c, false); }});
+    table.add({0x27, "general clearing", Access::SysAdmin, resetSummary});
     table.add({0x28, "open cash drawer", Access::Operator, openDrawer});
     table.add({0x8C, "repeat document", Access::Operator, repeatDocument});
     table.add({0xB0, "continue printing", Access::Operator, continuePrint});

@@ -17,8 +17,9 @@ enum class Fault {
     Answer,           // answer the raw `bytes` (the unframed answer) without carrying it out
     WrongCode,        // echo the code `value` (default: the command's code + 1)
     Truncate,         // cut the unframed answer to `value` bytes (default: one byte less)
-    Delay,            // wait `value` ms before answering
-    NoAnswer,         // carry the command out and stay silent (V1: the answer stays pending)
+    Delay,            // wait `value` ms before answering (V1: after the ACK)
+    NoAnswer,         // carry the command out and keep the answer (V1: ACK only, the answer
+                      // stays pending for the next ENQ; V2: resent for the same sequence number)
     CloseMidAnswer,   // send half of the answer, then close the connection
     CloseAfterAnswer, // send the whole answer, then close the connection
     Dribble,          // send the answer one byte at a time, `value` ms apart (default 2)

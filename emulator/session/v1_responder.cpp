@@ -153,6 +153,13 @@ void V1Responder::handleRequest() {
     if (auto knob = ctx_.faults.take(Fault::V1GarbageFirstByte, code)) {
         frame[0] = static_cast<std::uint8_t>(knob->valueOr(0x00));
     }
+    if (delivery.delay.count() > 0 || delivery.silent) {
+        // The register acknowledges the request at once; only the answer frame waits (or
+        // never comes, and stays pending).
+        std::size_t ackEnd = ctx_.settings.v1AnswerPrefix ? 2 : 1;
+        ctx_.wire.send(Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(ackEnd)));
+        frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(ackEnd));
+    }
     ctx_.wire.deliver(frame, delivery);
 }
 

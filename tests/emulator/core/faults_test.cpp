@@ -72,14 +72,15 @@ TEST_F(V1Faults, KnobForOneCommandLeavesTheOthersAlone) {
 TEST_F(V1Faults, DelayedAnswerComesLater) {
     emulator.faults().add(knob(Fault::Delay, 0x13, 300));
     host.send(v1Frame(BEEP));
+    EXPECT_EQ(host.read(1), hex("06"));  // the request is acknowledged at once
     EXPECT_TRUE(host.read(1, 100ms).empty());
-    EXPECT_EQ(host.readV1Answer(), hex("06 02 03 13 00 01 11"));
+    EXPECT_EQ(host.read(6), hex("02 03 13 00 01 11"));
 }
 
 TEST_F(V1Faults, WithheldAnswerStaysPendingForTheNextEnq) {
     emulator.faults().add(knob(Fault::NoAnswer, 0x13));
     host.send(v1Frame(BEEP));
-    EXPECT_TRUE(host.drain(200ms).empty());
+    EXPECT_EQ(host.drain(200ms), hex("06"));
     host.send({0x05});
     EXPECT_EQ(host.readV1Answer(), hex("06 02 03 13 00 01 11"));
     EXPECT_EQ(journal()->requests().size(), 1u);

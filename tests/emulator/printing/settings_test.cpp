@@ -65,12 +65,27 @@ TEST(FactorySerial, SixteenDigitsAreTakenAnythingElseRefused) {
     EXPECT_EQ(r.state([](RegisterState& s) { return s.status.serialNumber; }), 123456u);
 }
 
-TEST(ErrorText, TheLastErrorIsDescribed) {
+struct LastError {
+    std::string request;
+    std::string text;
+};
+
+class ErrorText : public testing::TestWithParam<LastError> {};
+
+TEST_P(ErrorText, TheLastErrorIsDescribed) {
     RegisterBench r;
-    ASSERT_EQ(r.result("26 " + PW + "09"), 51);
+    ASSERT_NE(r.result(GetParam().request), 0);
     Bytes a = r.run("6B");
-    EXPECT_EQ(std::string(a.begin() + 2, a.end()), "Incorrect command parameters");
+    EXPECT_EQ(std::string(a.begin() + 2, a.end()), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ErrorText,
+    testing::Values(LastError{"26 " + PW + "09", "Incorrect command parameters"},
+                    LastError{"1F " + PW + "63 01 00 01", "Table is undefined"},
+                    LastError{"FF 3B " + PW, "Incorrect FN state"},
+                    LastError{"FF 0A " + PW + "09 00 00 00", "FS no requested data"},
+                    LastError{"FF 69 " + PW + "01", "Invalid marking items commands sequence"}));
 
 TEST(Reboot, AnswersThenDropsTheConnection) {
     orvanta::emulator::EmulatorSettings settings;

@@ -211,6 +211,31 @@ TEST_F(Books, DrawerRepeatAndBufferedShiftClosing) {
     EXPECT_EQ(host.v1Exchange(plain(0xC7)), hex("C7 00 1E"));
 }
 
+TEST_F(Books, NonFiscalDocumentKeepsReceiptsOut) {
+    host.v1Exchange(plain(0xE0));
+    EXPECT_EQ(host.v1Exchange(plain(0xE2)), hex("E2 00 1E"));
+    EXPECT_EQ(mode(), 0x48);
+    EXPECT_EQ(host.v1Exchange(item(0x80, 1000, 100, 1, "A")).at(1), 74);
+    EXPECT_EQ(host.v1Exchange(plain(0xE2)).at(1), 74);
+    EXPECT_EQ(host.v1Exchange(plain(0x41)).at(1), 74);
+    EXPECT_EQ(host.v1Exchange(plain(0xE3)), hex("E3 00 1E"));
+    EXPECT_EQ(mode(), 0x02);
+    EXPECT_EQ(host.v1Exchange(plain(0xE3)).at(1), 85);
+    host.v1Exchange(plain(0xE2));
+    EXPECT_EQ(host.v1Exchange(Request(0x53).number(1, 1).bytes), hex("53 00 1E"));
+    EXPECT_EQ(mode(), 0x02);
+}
+
+TEST_F(Books, GeneralClearingOnlyBetweenShifts) {
+    host.v1Exchange(plain(0xE0));
+    host.v1Exchange(cash(0x50, 700));
+    EXPECT_EQ(host.v1Exchange(plain(0x27)), hex("27 3C"));
+    host.v1Exchange(plain(0x41));
+    EXPECT_EQ(host.v1Exchange(plain(0x27, 1)), hex("27 4F"));
+    EXPECT_EQ(host.v1Exchange(plain(0x27)), hex("27 00"));
+    EXPECT_EQ(cashRegisterValue(241), 0u);
+}
+
 TEST_F(Books, CancelledReceiptLeavesNoTrace) {
     host.v1Exchange(plain(0xE0));
     host.v1Exchange(item(0x80, 1000, 500, 1, "A"));
