@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "emulator/emulator.hpp"
+#include "emulator/model/fs_knobs.hpp"
 #include "emulator/session/link.hpp"
 
 namespace orvanta::emulator {
@@ -19,6 +20,8 @@ namespace {
 
 constexpr std::string_view HELP =
     "fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]\n"
+    "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"
+    "   notification-block, marking-storage, phase)\n"
     "clear\n"
     "faults\n"
     "requests\n"
@@ -48,6 +51,11 @@ std::string ControlCommands::execute(std::string_view line) {
         if (!knob) return "ERROR " + error + "\n";
         emulator_.faults().add(std::move(*knob));
         return "OK\n";
+    }
+    if (word == "fs") {
+        auto error = emulator_.model().with(
+            [&](RegisterState& s) { return applyFsKnobs(s.fs, line.substr(std::min(line.size(), word.size() + 1))); });
+        return error ? "ERROR " + *error + "\n" : "OK\n";
     }
     if (word == "clear") {
         emulator_.faults().clear();

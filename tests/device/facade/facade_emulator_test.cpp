@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "device/protocol/commands/device_time.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
 #include "emulator/model/fs_tlv.hpp"
+#include "tools/codepage/code_pages.hpp"
 
 using namespace std::chrono_literals;
 using namespace orvanta;
@@ -263,6 +265,105 @@ TEST_F(FacadeFiscalStorage, RefusedSequencesComeBackAsTheStoragesResult) {
     EXPECT_EQ(item(1000000, 100, "Чай").result, emu::fs_register_result::SESSION_CLOSED);
     // Reading a document's data before asking for the document.
     EXPECT_EQ(printer.fsDocTLVRead().result, emu::fs_result::BAD_STATE);
+}
+
+}  // namespace
+
+namespace {
+
+class FacadeSettings : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(printer.connect().result, 0); }
+
+    EmulatedRegister reg{emu::Framing::V1, false};
+    NativeFiscalPrinter& printer = reg.printer();
+};
+
+TEST_F(FacadeSettings, ATableFieldIsWrittenAndReadBack) {
+    // The device-table cache hands texts over in the register's code page.
+    const std::string line = ventrix::utf8ToCp1251("Добро пожаловать");
+    ASSERT_EQ(printer.writeTable(4, 2, 1, line, 40).result, 0);
+    const auto text = printer.readTable(4, 2, 1, 0, 40);
+    ASSERT_EQ(text.result, 0);
+    EXPECT_EQ(text.text, line);
+
+    ASSERT_EQ(printer.writeTable(1, 1, 4, std::uint32_t{7}, 1).result, 0);
+    const auto number = printer.readTable(1, 1, 4, 1, 1);
+    ASSERT_EQ(number.result, 0);
+    EXPECT_EQ(number.number, 7u);
+}
+
+TEST_F(FacadeSettings, TableAndFieldStructuresAreRead) {
+    const auto table = printer.tableStructure(1);
+    ASSERT_EQ(table.result, 0);
+    EXPECT_EQ(ventrix::cp1251ToUtf8(table.name), "Тип и режим кассы");
+    EXPECT_EQ(table.rowCount, 1);
+    EXPECT_EQ(table.fieldCount, 6);
+
+    const auto hallNumber = printer.tableFieldStructure(1, 4);
+    ASSERT_EQ(hallNumber.result, 0);
+    EXPECT_EQ(ventrix::cp1251ToUtf8(hallNumber.name), "Номер в зале");
+    EXPECT_EQ(hallNumber.type, TableFieldStructureCommandFields::kNumberField);
+    EXPECT_EQ(hallNumber.size, 1);
+    EXPECT_EQ(hallNumber.minValue, 1u);
+    EXPECT_EQ(hallNumber.maxValue, 99u);
+
+    const auto cashier = printer.tableFieldStructure(2, 2);
+    ASSERT_EQ(cashier.result, 0);
+    EXPECT_EQ(cashier.type, TableFieldStructureCommandFields::kTextField);
+    EXPECT_EQ(cashier.size, 21);
+}
+
+TEST_F(FacadeSettings, ALinePrintedInEachFontIsInTheJournal) {
+    const std::size_t fonts = reg.state([](emu::RegisterState& s) { return s.printer.fonts.size(); });
+    for (std::uint8_t font = 1; font <= fonts; ++font) {
+        EXPECT_EQ(printer.printBasicLineWithFont(2, font, "Шрифт " + std::to_string(font)).result, 0);
+    }
+    EXPECT_EQ(printer.printBasicLine(2, "Обычная строка").result, 0);
+    EXPECT_EQ(printer.printBoldLine(2, "Жирная").result, 0);
+    reg.state([&](emu::RegisterState& s) {
+        const auto& journal = s.printer.journal;
+        ASSERT_EQ(journal.size(), fonts + 2);
+        for (std::uint8_t font = 1; font <= fonts; ++font) {
+            const auto& printed = journal[font - 1];
+            EXPECT_EQ(printed.kind, emu::PrintKind::LineWithFont);
+            EXPECT_EQ(printed.font, font);
+            EXPECT_EQ(printed.text, "Шрифт " + std::to_string(font));
+        }
+        EXPECT_EQ(journal[fonts].text, "Обычная строка");
+        EXPECT_EQ(journal[fonts + 1].kind, emu::PrintKind::BoldLine);
+        EXPECT_EQ(journal[fonts + 1].text, "Жирная");
+    });
+}
+
+// The milliseconds a timeout code stands for, as the register reads it back.
+std::int64_t timeoutOfCode(std::uint8_t code) {
+    if (code <= 150) return code;
+    if (code <= 248) return std::int64_t{code - 149} * 150;
+    return std::int64_t{code - 248} * 15000;
+}
+
+TEST_F(FacadeSettings, EveryExchangeTimeoutCodeRoundTripsUnchanged) {
+    for (int code = 0; code <= 255; ++code) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(printer.setExchangeOptions(1, 6, timeoutOfCode(static_cast<std::uint8_t>(code))).result, 0);
+        const auto stored = reg.state([](emu::RegisterState& s) { return s.settings.ports[1].timeoutCode; });
+        EXPECT_EQ(stored, code);
+        const auto read = printer.getExchangeOptions(1);
+        ASSERT_EQ(read.result, 0);
+        EXPECT_EQ(read.timeout, code);
+        EXPECT_EQ(read.baudRate, 6);
+    }
+}
+
+TEST_F(FacadeSettings, TheClockIsSetAndReportedByTheLongStatus) {
+    const auto moment = std::chrono::system_clock::now() + std::chrono::hours(24 * 40);
+    ASSERT_EQ(printer.timeProgramm(moment).result, 0);
+    ASSERT_EQ(printer.dateProgramm(moment).result, 0);
+    ASSERT_EQ(printer.dateConfirmation(moment).result, 0);
+    const auto status = printer.readLongStatus();
+    ASSERT_EQ(status.result, 0);
+    EXPECT_EQ(status.date, toDeviceDate(moment));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// Fiscal-storage settings as the control channel takes them.
+#include <gtest/gtest.h>
+
+#include "emulator/control/control_server.hpp"
+#include "emulator/emulator.hpp"
+#include "emulator/model/fs_knobs.hpp"
+
+namespace {
+
+namespace emu = orvanta::emulator;
+
+TEST(FsKnobs, SettingsOfALineAreAppliedTogether) {
+    emu::FiscalStorage fs;
+    ASSERT_EQ(applyFsKnobs(fs, "marking=error:0x11 read-block=100  write-block=16 message-length=300"), std::nullopt);
+    EXPECT_EQ(fs.marking.serverAnswer, emu::MarkingServerAnswer::OtherError);
+    EXPECT_EQ(fs.marking.otherError, 0x11);
+    EXPECT_EQ(fs.buffer.readBlockSize, 100);
+    EXPECT_EQ(fs.buffer.writeBlockSize, 16);
+    EXPECT_EQ(fs.buffer.messageLength, 300u);
+    ASSERT_EQ(applyFsKnobs(fs, "marking=20 notification-block=8 marking-storage=2 phase=7"), std::nullopt);
+    EXPECT_EQ(fs.marking.serverAnswer, emu::MarkingServerAnswer::Code20);
+    EXPECT_EQ(fs.notifications.blockSize, 8);
+    EXPECT_EQ(fs.marking.storageSize, 2u);
+    EXPECT_EQ(fs.phase, emu::FsPhase::PostFiscal);
+}
+
+struct Refused {
+    std::string line;
+    std::string error;
+};
+
+class FsKnobRefusals : public testing::TestWithParam<Refused> {};
+
+TEST_P(FsKnobRefusals, LeaveTheStorageAsItWas) {
+    emu::FiscalStorage fs;
+    auto error = applyFsKnobs(fs, GetParam().line);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, GetParam().error);
+    EXPECT_EQ(fs.buffer.readBlockSize, 128);  // even when a setting before the bad one was good
+    EXPECT_EQ(fs.marking.serverAnswer, emu::MarkingServerAnswer::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FsKnobRefusals,
+                         testing::Values(Refused{"", "nothing to set"},
+                                         Refused{"read-block=64 marking=maybe", "bad value: marking=maybe"},
+                                         Refused{"read-block=0", "bad value: read-block=0"},
+                                         Refused{"read-block=256", "bad value: read-block=256"},
+                                         Refused{"phase=2", "bad value: phase=2"},
+                                         Refused{"marking=error:300", "bad value: marking=error:300"},
+                                         Refused{"read-block", "expected KEY=VALUE: read-block"},
+                                         Refused{"colour=red", "unknown setting: colour"}));
+
+TEST(FsKnobs, ReachTheRunningEmulatorThroughTheControlChannel) {
+    emu::Emulator emulator;
+    emu::ControlCommands control(emulator);
+    EXPECT_EQ(control.execute("fs marking=none read-block=32"), "OK\n");
+    EXPECT_EQ(control.execute("fs marking=sometimes"), "ERROR bad value: marking=sometimes\n");
+    auto [answer, block] = emulator.model().with(
+        [](emu::RegisterState& s) { return std::pair{s.fs.marking.serverAnswer, s.fs.buffer.readBlockSize}; });
+    EXPECT_EQ(answer, emu::MarkingServerAnswer::NoBlock);
+    EXPECT_EQ(block, 32);
+}
+
+}  // namespace
