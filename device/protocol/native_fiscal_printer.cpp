@@ -76,7 +76,8 @@ NativeFiscalPrinter::NativeFiscalPrinter(std::unique_ptr<PrinterProtocol> protoc
 }
 
 NativeFiscalPrinter::~NativeFiscalPrinter() {
-    protocol_->disconnect();
+    // `getProtocol` hands out the owning pointer itself; a caller may have taken it.
+    if (protocol_) protocol_->disconnect();
     logger_.reset();
 }
 

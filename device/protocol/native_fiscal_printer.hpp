@@ -4,8 +4,9 @@
 // Every command method takes the protocol's recursive mutex, converts its texts from UTF-8 to
 // Windows-1251 where the command carries a text, builds the command record with the current
 // password and sends it. The decoded answer comes back unchanged: the facade judges no
-// result and throws nothing of its own, so a register error arrives as the register's result
-// code and a lost link as -1. Its callers decide what a non-zero result means.
+// result, so a register error arrives as the register's result code, a lost link as -1 and
+// an answer that cannot be decoded as the decoder's code (-9 for one cut short). Its callers
+// decide what a non-zero result means. Only a raw command without bytes throws (126).
 #include <array>
 #include <chrono>
 #include <cstdint>

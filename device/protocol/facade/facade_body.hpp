@@ -42,6 +42,7 @@ namespace orvanta {
 
 template <class Command, class... Args>
 typename Command::Response NativeFiscalPrinter::execute(Args&&... args) {
+    using Response = typename Command::Response;
     PrinterProtocol::Lock lock = protocol_->lock();
     auto build = [&] {
         if constexpr (std::is_base_of_v<PasswordCommand, Command>) {
@@ -51,7 +52,16 @@ typename Command::Response NativeFiscalPrinter::execute(Args&&... args) {
         }
     };
     const Command command = build();
-    return protocol_->send<typename Command::Response>(command);
+    try {
+        return protocol_->send<Response>(command);
+    } catch (const Exception& e) {
+        // An answer too short or malformed to decode is a failed command like any other: its
+        // callers judge results, and an exception here would escape a worker thread's loop.
+        Response failed;
+        failed.result = e.code();
+        failed.command = command.code();
+        return failed;
+    }
 }
 
 }  // namespace orvanta

@@ -104,6 +104,22 @@ TEST(FacadeAnswers, RegisterErrorsComeBackAsTheirResult) {
     EXPECT_EQ(link.finish(), "");
 }
 
+TEST(FacadeAnswers, ATruncatedAnswerIsAFailedResultAndTheFacadeGoesOn) {
+    RegisterLink link;
+    link.handshake()
+        .exchange(withPassword("FF 01"), "FF 01 00 03 01")
+        .exchange(withPassword("1A", "F1"), "1A 00 1E 01 02")
+        .exchange(withPassword("13"), "13 00 1E");
+    link.connect();
+    const auto status = link.printer().getFsStatus();
+    EXPECT_EQ(status.result, -9);
+    EXPECT_EQ(status.command, 0xFF01);
+    EXPECT_EQ(status.serialNumber, "");
+    EXPECT_EQ(link.printer().cashRegisterRequest(std::uint8_t{241}).result, -9);
+    EXPECT_EQ(link.printer().beep().result, 0);
+    EXPECT_EQ(link.finish(), "");
+}
+
 TEST(FacadeAnswers, AnAnswerToAnotherCommandIsAProtocolError) {
     RegisterLink link;
     link.handshake().exchange(withPassword("13"), "11 00 1E");
@@ -311,3 +327,4 @@ TEST(FacadeLog, NoPasswordReachesALogLine) {
 }
 
 }  // namespace
+
