@@ -137,7 +137,12 @@ bool ProtocolV1::synchronize(const Deadline& deadline) {
                 index = 0;
                 state = State::WaitFrame;
             } else if (buf[index] == PREFIX) {
-                if (++index >= held) state = State::ReadReply;
+                // Prefixes are skipped; those already looked at make room for more input, so
+                // that a long run of them never fills the buffer and leaves nothing to read into.
+                if (++index >= held) {
+                    held = index = 0;
+                    state = State::ReadReply;
+                }
             } else {
                 state = State::SendEnq;
             }

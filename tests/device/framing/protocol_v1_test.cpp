@@ -92,6 +92,16 @@ TEST_P(V1, StaleFrameDuringSynchronisationIsAcknowledgedAndDropped) {
     EXPECT_EQ(peer.finish(), "");
 }
 
+TEST_P(V1, LongRunOfPrefixBytesBeforeTheNakStillBringsTheLinkIntoStep) {
+    std::string prefixes;
+    for (int i = 0; i < 2 * static_cast<int>(ProtocolV1::bufferSizeV1); ++i) prefixes += "FF ";
+    peer.expect("05").send(prefixes + "15").expect(v1Request(kBeepData)).send(v1Answer("13 00 02")).expect("06");
+    protocol->setTimeout(2000ms);
+    connect();
+    EXPECT_EQ(beep().operatorNumber, 2);
+    EXPECT_EQ(peer.finish(), "");
+}
+
 TEST_P(V1, EnforcedModeSendsEnqBeforeEveryRequest) {
     idleHandshake();
     for (int i = 0; i < 2; ++i)
