@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_certs.hpp"
+#include "tests/tools/io/silent_listener.hpp"
 #include "tests/tools/tls/captured_log.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/tlsserver/tls_server.hpp"
@@ -276,6 +277,17 @@ TEST_F(SslSocketIOTest, ATimeoutBeyondThirtyTwoBitsIsClampedNotWrapped) {
     EXPECT_EQ(io.readSome(buf, sizeof buf), 4);
 }
 
+TEST_F(SslSocketIOTest, TheLargestTimeoutConnectsReadsAndWritesWithoutWrapping) {
+    // A deadline this far ahead lies beyond the clock's range: it must saturate, not wrap into
+    // the past (which would fail every step at once).
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(std::chrono::milliseconds::max());
+    ASSERT_TRUE(io.open());
+    EXPECT_EQ(io.write("wide", 4), 4);
+    EXPECT_EQ(readText(io, 4), "wide");
+}
+
 TEST_F(SslSocketIOTest, PeerCloseNotifyClosesTheTransportAndReopenShakesHandsAnew) {
     TlsServer server(serving(certs.good(), [](ByteSession& session) {
         const std::uint8_t bye[] = {'b', 'y', 'e'};
@@ -332,6 +344,17 @@ TEST_F(SslSocketIOTest, CloseThenOpenPerformsAFreshHandshake) {
     EXPECT_TRUE(server.waitForHandshakes(2, 2000ms));
     EXPECT_EQ(io.write("again", 5), 5);
     EXPECT_EQ(readText(io, 5), "again");
+}
+
+TEST_F(SslSocketIOTest, AConnectThatIsNeverAnsweredEndsAtTheTimeout) {
+    testsupport::SilentListener silent;
+    SslSocketIO io("127.0.0.1", silent.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(200ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(io.open());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not a speed check
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
+    EXPECT_FALSE(io.isOpen());
 }
 
 TEST_F(SslSocketIOTest, AStalledHandshakeEndsAtTheTimeout) {
