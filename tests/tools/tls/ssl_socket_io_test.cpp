@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
 #include "tests/tools/io/silent_listener.hpp"
 #include "tests/tools/tls/captured_log.hpp"
@@ -455,6 +457,43 @@ TEST_F(SslSocketIOTest, TracesEveryTransferOnALineOfItsOwn) {
     auto lines = CapturedLog::get().messagesOf("SslSocketIO_");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "<- 01"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "<- 02"), 1);
+}
+
+// Two short reads and a write, traced as ORVANTA_LOG_FLAGS says; the expected lines come in
+// EXPECTED_TRACE, separated by '|'.
+TEST(SslSocketIOChild, DISABLED_TraceFollowsBitZeroOnly) {
+    const auto& certs = TestCerts::get();
+    TlsServer server(serving(certs.good(), [](ByteSession& session) {
+        for (std::uint8_t byte : {0x01, 0x02}) {
+            session.write(&byte, 1);
+            std::this_thread::sleep_for(30ms);  // a record of its own each
+        }
+        holdQuietly(session);
+    }));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    char buf[4];
+    ASSERT_EQ(io.read(buf, sizeof buf), 1);
+    ASSERT_EQ(io.read(buf, sizeof buf), 1);
+    ASSERT_EQ(io.write("\x06", 1), 1);
+    std::string joined;
+    for (const auto& m : CapturedLog::get().messagesOf("SslSocketIO_"))
+        if (m.starts_with("<- ") || m.starts_with("-> ")) joined += (joined.empty() ? "" : "|") + m;
+    EXPECT_EQ(joined, std::getenv("EXPECTED_TRACE"));
+}
+
+TEST(SslSocketIOFlags, TraceFollowsBitZeroOnlyAndNeverMerges) {
+    struct Case {
+        const char* flags;
+        const char* trace;
+    };
+    // Bit 1, which stops the serial and TCP transports from merging, changes nothing here.
+    for (const Case& c : {Case{"0", ""}, Case{"1", "<- 01|<- 02|-> 06"}, Case{"3", "<- 01|<- 02|-> 06"}}) {
+        testsupport::ProcessOptions options{{"ORVANTA_LOG_FLAGS", c.flags}, {"EXPECTED_TRACE", c.trace}};
+        if (const char* path = std::getenv("PATH")) options.set("PATH", path);  // openssl makes the certificates
+        auto r = testsupport::runChildTest("SslSocketIOChild.DISABLED_TraceFollowsBitZeroOnly", options);
+        EXPECT_TRUE(r.childTestPassed()) << "flags " << c.flags << "\n" << r.describe();
+    }
 }
 
 TEST_F(SslSocketIOTest, DestroyingAnOpenTransportEndsTheSession) {
