@@ -1,10 +1,12 @@
-// The code-page conversions over any bytes: none may crash, and what they promise about
-// lengths and round trips must hold for every input, not only for real texts.
+// The code-page conversions over any bytes, and the command facade's text conversion built on
+// them: none may crash, and what they promise about lengths and round trips must hold for
+// every input, not only for real texts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "device/protocol/native_fiscal_printer.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "tools/codepage/code_pages.hpp"
 
@@ -63,6 +65,17 @@ void fromUtf8(std::string_view text) {
     FUZZ_CHECK(ventrix::utf8ToCp1251(text, nullptr, '?') == lenient);
 }
 
+// The command facade's conversion of a text field: it never fails a text, marks what it
+// cannot convert, and agrees with the strict conversion wherever that succeeds.
+void deviceText(std::string_view text) {
+    const std::string device = orvanta::toDeviceText(text);
+    FUZZ_CHECK(device.size() <= text.size());
+    FUZZ_CHECK(device.find('\x98') == std::string::npos);
+    bool ok = false;
+    const std::string strict = ventrix::utf8ToCp1251(text, &ok, 0);
+    if (ok) FUZZ_CHECK(device == strict);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     singleBytePages(text);
     fromCp1251(text);
     fromUtf8(text);
+    deviceText(text);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "device/protocol/exceptions.hpp"
 #include "device/protocol/protocol_v1.hpp"
 #include "device/protocol/service_commands.hpp"
+#include "fuzz/fuzz_check.hpp"
 #include "tools/io/io_layer.hpp"
 #include "tools/log/logger.hpp"
 
@@ -76,18 +77,36 @@ private:
 
 using Beep = orvanta::TemplatePasswordCommand<0x13, orvanta::BaseOperatorNumberResponse>;
 
-// Each exchange has a deadline of its own; a script that never finishes a frame ends when the
-// script does, so the limit only guards against a framing that waits without reading.
+// Each exchange has a deadline of its own. Reads here never block, so only a framing that
+// waits without reading can come near it.
 constexpr std::chrono::milliseconds kTimeout{250};
+
+// What the scheduler of a busy machine may add to a deadline; no step may take longer than its
+// deadline and this.
+constexpr std::chrono::milliseconds kSlack{2000};
+
+class StepClock {
+public:
+    ~StepClock() { FUZZ_CHECK(std::chrono::steady_clock::now() - start_ <= kTimeout + kSlack); }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 template <class Command>
 void exchange(orvanta::ProtocolV1& protocol, const Command& command) {
+    StepClock clock;
     try {
         const auto answer = protocol.send<typename Command::Response>(command);
         (void)answer;
     } catch (const orvanta::Exception&) {
         // An answer that does not decode is reported this way; the framing has done its part.
     }
+}
+
+bool connect(orvanta::ProtocolV1& protocol) {
+    StepClock clock;
+    return protocol.connect();
 }
 
 }  // namespace
@@ -101,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     protocol.setAckTimeout(kTimeout);
     protocol.setEnqMode(settings & 0x02 ? orvanta::ProtocolV1::EnqEnforced : orvanta::ProtocolV1::EnqAuto);
     if (settings & 0x01) protocol.setPlainTransfer(true);
-    if (!protocol.connect()) return 0;
+    if (!connect(protocol)) return 0;
     exchange(protocol, Beep(30));
     exchange(protocol, orvanta::ReadNonResettableAmountsCommand());
     exchange(protocol, Beep(30));

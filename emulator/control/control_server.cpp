@@ -26,6 +26,7 @@ constexpr std::string_view HELP =
     "faults\n"
     "requests\n"
     "events\n"
+    "receipts\n"
     "END\n";
 
 std::string requestLine(const Journal& journal, const RequestRecord& r) {
@@ -75,6 +76,20 @@ std::string ControlCommands::execute(std::string_view line) {
         std::string out;
         for (const auto& journal : emulator_.journals())
             for (const auto& e : journal->events()) out += "conn=" + std::to_string(journal->id()) + " " + e.text + "\n";
+        return out + "END\n";
+    }
+    if (word == "receipts") {
+        static const char* const kinds[] = {"sale", "buy", "sale-return", "buy-return"};
+        std::string out;
+        emulator_.model().with([&](RegisterState& state) {
+            for (const auto& r : state.books.closedReceipts) {
+                std::ostringstream line;
+                line << "document=" << r.documentNumber << " kind=" << kinds[static_cast<int>(r.receipt.kind)]
+                     << " lines=" << r.receipt.lines.size() << " total=" << r.total << " cash=" << r.payments[0]
+                     << " change=" << r.change << '\n';
+                out += line.str();
+            }
+        });
         return out + "END\n";
     }
     if (word == "help") return std::string(HELP);

@@ -9,6 +9,7 @@
 //   faults                                                          list the knobs
 //   requests                                                        every request so far
 //   events                                                          every framing event so far
+//   receipts                                                        every closed receipt
 //   help
 #include <cstdint>
 #include <memory>

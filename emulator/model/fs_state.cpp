@@ -18,6 +18,8 @@ constexpr std::uint16_t TAG_INN = 1018;
 constexpr std::uint16_t TAG_RNM = 1037;
 constexpr std::uint16_t TAG_TAX_SYSTEMS = 1062;
 constexpr std::uint16_t TAG_SESSION_NUMBER = 1038;
+constexpr std::uint16_t TAG_OPERATION_TYPE = 1054;
+constexpr std::uint16_t TAG_TOTAL = 1020;
 
 // A stable signature of what makes the document itself, so that the same history gives the
 // same signs in every run.
@@ -94,6 +96,18 @@ const FsDocument& issueDocument(RegisterState& reg, FsDocument doc) {
     fs.documentData = false;
     auto [it, inserted] = fs.documents.insert_or_assign(doc.number, std::move(doc));
     return it->second;
+}
+
+const FsDocument& fsRecordReceipt(RegisterState& reg, std::uint8_t operationType, std::uint64_t total) {
+    FsDocument doc;
+    doc.type = fs_doc::RECEIPT;
+    doc.operationType = operationType;
+    doc.amount = total;
+    putTlvNumber(doc.tlv, TAG_OPERATION_TYPE, operationType, 1);
+    putTlvNumber(doc.tlv, TAG_TOTAL, total, 5);
+    const FsDocument& issued = issueDocument(reg, std::move(doc));
+    reg.fs.receiptNumber++;
+    return issued;
 }
 
 std::uint16_t fsNotificationCheck(const Bytes& data) {

@@ -242,6 +242,12 @@ const FsDocument& issueDocument(RegisterState& reg, FsDocument doc);
 std::uint8_t fsCompleteOpenSession(RegisterState& reg);
 std::uint8_t fsCompleteCloseSession(RegisterState& reg);
 
+// For the register's own receipt commands: signs the receipt they closed (operation type 1 sale,
+// 2 return of a sale, 3 buy, 4 return of a buy; the total paid) with whatever TLV data came for
+// it, counts it in the session and returns the stored document. The register has checked the
+// receipt already, so nothing is refused here.
+const FsDocument& fsRecordReceipt(RegisterState& reg, std::uint8_t operationType, std::uint64_t total);
+
 // The text of a result the fiscal storage or the settings tables answer with; "Unknown error"
 // for any other.
 std::string_view fsErrorText(std::uint8_t code);

@@ -26,7 +26,8 @@ std::string cp866ToUtf8(std::string_view text);
 // `replacement` for it (with 0: the converted part is kept, and `ok` stays false). A byte that
 // cannot begin a character here (a stray continuation byte, an overlong lead 0xC0/0xC1, the
 // lead of a four-byte character) fails the whole text whatever the replacement. A failed text
-// is returned empty with `ok` false; `ok` true means every character found its place.
+// is returned empty with `ok` false; `ok` true means the whole text was converted, each
+// character to its own byte or to `replacement`.
 std::string utf8ToCp1251(std::string_view text, bool* ok = nullptr, char replacement = '?');
 
 // UTF-8 to CP866: unmappable characters become blanks; a text that fails comes back empty.

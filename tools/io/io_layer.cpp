@@ -1,10 +1,12 @@
 #include "tools/io/io_layer.hpp"
 
 #include <algorithm>
+#include <list>
 
 #include <spdlog/spdlog.h>
 
 #include "tools/io/io_clock.hpp"
+#include "tools/log/secret_bytes.hpp"
 
 namespace ventrix {
 namespace {
@@ -17,6 +19,28 @@ std::vector<std::uint8_t> gathered(const ConstBufferList& buffers) {
     std::vector<std::uint8_t> block(totalSize(buffers));
     boost::asio::buffer_copy(boost::asio::buffer(block), buffers);
     return block;
+}
+
+// Marks in `block` the bytes whose sources in `buffers` are marked secret on this thread, for
+// as long as the result lives: a trace of the gathered copy hides what the caller's frame hides.
+std::list<SecretBytes> secretsCarriedOver(const ConstBufferList& buffers, const std::vector<std::uint8_t>& block) {
+    std::list<SecretBytes> marks;
+    std::size_t at = 0;
+    for (const auto& buffer : buffers) {
+        const auto* source = static_cast<const std::uint8_t*>(buffer.data());
+        for (std::size_t i = 0; i < buffer.size();) {
+            if (!isSecretByte(source + i)) {
+                ++i;
+                continue;
+            }
+            std::size_t run = 1;
+            while (i + run < buffer.size() && isSecretByte(source + i + run)) ++run;
+            marks.emplace_back(block.data() + at + i, run);
+            i += run;
+        }
+        at += buffer.size();
+    }
+    return marks;
 }
 
 // The count of an `All` loop, handed to the caller on every way out of it.
@@ -137,6 +161,7 @@ std::int64_t IoLayer::readSome(const MutableBufferList& buffers) {
 
 bool IoLayer::writeAll(const ConstBufferList& buffers, std::size_t* done) {
     const auto block = gathered(buffers);
+    const auto secrets = secretsCarriedOver(buffers, block);
     return untilDeadline(*this, block.size(), done, [&](std::size_t offset, std::size_t rest) {
         return write(block.data() + offset, rest);
     });

@@ -24,6 +24,7 @@
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 
+#include "tools/io/io_clock.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/log/logger.hpp"
 
@@ -116,7 +117,10 @@ struct SslSocketIO::Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    void startDeadline(std::chrono::milliseconds timeout) { deadline = Clock::now() + timeout; }
+    // Saturates: the largest timeouts give a deadline at the end of the clock, never a wrapped one.
+    void startDeadline(std::chrono::milliseconds timeout) {
+        deadline = deadlineAfter(Clock::now(), toNanoseconds(timeout));
+    }
 
     // The socket is non-blocking: the callbacks below wait for it, each within the current
     // deadline, so no step of mbedTLS can hold the thread past it.
@@ -137,7 +141,7 @@ struct SslSocketIO::Session {
     static int receiveWithin(void* ctx, unsigned char* buf, std::size_t len, std::uint32_t timeoutMs) {
         auto* self = static_cast<Session*>(ctx);
         Clock::time_point limit = self->deadline;
-        if (timeoutMs != 0) limit = std::min(limit, Clock::now() + std::chrono::milliseconds(timeoutMs));
+        if (timeoutMs != 0) limit = std::min(limit, deadlineAfter(Clock::now(), std::chrono::milliseconds(timeoutMs)));
         for (;;) {
             ssize_t n = ::recv(self->net.fd, buf, len, 0);
             if (n >= 0) return static_cast<int>(n);

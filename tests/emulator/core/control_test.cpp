@@ -50,6 +50,20 @@ TEST(ControlCommands, RequestsAndEventsListWhatTheEmulatorSaw) {
     EXPECT_EQ(control.execute("events"), "conn=0 bad LRC\nEND\n");
 }
 
+TEST(ControlCommands, ReceiptsListTheClosedOnes) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    RawHost host = connectTo(emulator.listenTcp());
+    EXPECT_EQ(host.v1Exchange(hex("E0 1E 00 00 00")), hex("E0 00 1E"));
+    Bytes sale = hex("80 1E 00 00 00 E8 03 00 00 00 64 00 00 00 00 01 00 00 00 00");
+    sale.resize(sale.size() + 40, 0);
+    EXPECT_EQ(host.v1Exchange(sale), hex("80 00 1E"));
+    Bytes close = hex("85 1E 00 00 00 C8 00 00 00 00");
+    close.resize(close.size() + 15 + 2 + 4 + 40, 0);
+    EXPECT_EQ(host.v1Exchange(close), hex("85 00 1E 64 00 00 00 00"));
+    EXPECT_EQ(control.execute("receipts"), "document=2 kind=sale lines=1 total=100 cash=200 change=100\nEND\n");
+}
+
 TEST(ControlServer, LinesTravelOverTheSocket) {
     Emulator emulator;
     ControlServer server(emulator);

@@ -183,6 +183,17 @@ TEST(FsReceipt, TextsUpTo128BytesAreTakenLongerRefused) {
     EXPECT_EQ(fs.result(item(1, 1000000, 1, COMPUTE, text128)), 0);
 }
 
+TEST(FsReceipt, ReceiptsOfTheRegisterItselfAreSignedToo) {
+    RegisterBench fs;
+    fs.openSession();
+    auto doc = fs.state([](RegisterState& s) { return orvanta::emulator::fsRecordReceipt(s, 2, 4200); });
+    EXPECT_EQ(doc.number, 3u);
+    Bytes found = fs.run("FF 0A " + PW + le(3, 4));
+    EXPECT_EQ(hexOf(Bytes(found.begin() + 14, found.begin() + 18)), le(doc.fiscalSign, 4).substr(0, 11));
+    EXPECT_EQ(hexOf(Bytes(found.begin() + 18, found.end())), "02 68 10 00 00 00");
+    EXPECT_EQ(hexOf(fs.run("FF 40 " + PW)), "FF 40 00 01 01 00 01 00");
+}
+
 TEST(FsReceipt, CancelDropsTheOpenReceipt) {
     RegisterBench fs;
     withReceipt(fs);

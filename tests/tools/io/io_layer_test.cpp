@@ -203,6 +203,25 @@ TEST_F(ByteTrace, SecretBytesStayHiddenWhilePending) {
     EXPECT_EQ(capture->texts().front(), "-> 13 ** ** **");
 }
 
+TEST_F(ByteTrace, SecretBytesStayHiddenWhenABufferListIsGatheredForWriting) {
+    auto io = openIo(false);
+    io->writes = {4, 3};
+    const Bytes head{0x02, 0x08, 0x13}, password{0x1E, 0x00, 0x00, 0x00}, tail{0x08};
+    {
+        ventrix::SecretBytes marked(password.data(), password.size());
+        std::size_t done = 0;
+        EXPECT_TRUE(io->writeAll(ventrix::ConstBufferList{boost::asio::buffer(head), boost::asio::buffer(password),
+                                                          boost::asio::buffer(tail)},
+                                 &done));
+        EXPECT_EQ(done, 8u);
+    }
+    EXPECT_EQ(capture->texts(), (std::vector<std::string>{"-> 02 08 13 **", "-> ** ** **", "-> 08"}));
+    EXPECT_EQ(io->written, (Bytes{0x02, 0x08, 0x13, 0x1E, 0x00, 0x00, 0x00, 0x08}));
+    // The marks lived only as long as the call: the same bytes written again are shown.
+    io->writeAll(ventrix::ConstBufferList{boost::asio::buffer(password)}, nullptr);
+    EXPECT_EQ(capture->texts().back(), "-> 1E 00 00 00");
+}
+
 TEST_F(ByteTrace, QuietWhenSwitchedOffOrAboveDebugButDirectionStillFollows) {
     for (bool traceSwitch : {false, true}) {
         auto io = openIo(true, traceSwitch);

@@ -15,6 +15,7 @@
 #include "tests/support/subprocess.hpp"
 #include "tools/log/logger.hpp"
 #include "tests/tools/io/log_capture.hpp"
+#include "tests/tools/io/silent_listener.hpp"
 
 namespace {
 
@@ -132,6 +133,20 @@ TEST(TcpSocketIO, RefusedConnectionFailsQuietlyAndCanBeRetried) {
     LoopbackListener back(Family::V4, 0, port);
     EXPECT_TRUE(io.open());
     EXPECT_TRUE(back.accept());
+}
+
+TEST(TcpSocketIO, AConnectThatIsNeverAnsweredEndsAtTheTimeout) {
+    testsupport::SilentListener silent;
+    for (const char* host : {"127.0.0.1", "localhost"}) {  // an address literal, and a name resolved first
+        TcpSocketIO io(host, silent.port());
+        auto capture = LogCapture::attachTo(*io.logger());
+        io.setTimeout(200ms);
+        const auto start = Clock::now();
+        EXPECT_FALSE(io.open()) << host;
+        EXPECT_LT(Clock::now() - start, 5s) << host;  // bounded, not a speed check
+        EXPECT_FALSE(io.isOpen());
+        EXPECT_EQ(capture->lines().back(), (testsupport::LogLine{warn, "open() false"})) << host;
+    }
 }
 
 TEST(TcpSocketIO, HugeTimeoutStillConnects) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
+#include "tests/tools/io/silent_listener.hpp"
 #include "tests/tools/tls/captured_log.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/tlsserver/tls_server.hpp"
@@ -276,6 +279,17 @@ TEST_F(SslSocketIOTest, ATimeoutBeyondThirtyTwoBitsIsClampedNotWrapped) {
     EXPECT_EQ(io.readSome(buf, sizeof buf), 4);
 }
 
+TEST_F(SslSocketIOTest, TheLargestTimeoutConnectsReadsAndWritesWithoutWrapping) {
+    // A deadline this far ahead lies beyond the clock's range: it must saturate, not wrap into
+    // the past (which would fail every step at once).
+    TlsServer server(serving(certs.good()));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(std::chrono::milliseconds::max());
+    ASSERT_TRUE(io.open());
+    EXPECT_EQ(io.write("wide", 4), 4);
+    EXPECT_EQ(readText(io, 4), "wide");
+}
+
 TEST_F(SslSocketIOTest, PeerCloseNotifyClosesTheTransportAndReopenShakesHandsAnew) {
     TlsServer server(serving(certs.good(), [](ByteSession& session) {
         const std::uint8_t bye[] = {'b', 'y', 'e'};
@@ -332,6 +346,17 @@ TEST_F(SslSocketIOTest, CloseThenOpenPerformsAFreshHandshake) {
     EXPECT_TRUE(server.waitForHandshakes(2, 2000ms));
     EXPECT_EQ(io.write("again", 5), 5);
     EXPECT_EQ(readText(io, 5), "again");
+}
+
+TEST_F(SslSocketIOTest, AConnectThatIsNeverAnsweredEndsAtTheTimeout) {
+    testsupport::SilentListener silent;
+    SslSocketIO io("127.0.0.1", silent.port(), certs.caCert(), true, "localhost");
+    io.setTimeout(200ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(io.open());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not a speed check
+    EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
+    EXPECT_FALSE(io.isOpen());
 }
 
 TEST_F(SslSocketIOTest, AStalledHandshakeEndsAtTheTimeout) {
@@ -432,6 +457,43 @@ TEST_F(SslSocketIOTest, TracesEveryTransferOnALineOfItsOwn) {
     auto lines = CapturedLog::get().messagesOf("SslSocketIO_");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "<- 01"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "<- 02"), 1);
+}
+
+// Two short reads and a write, traced as ORVANTA_LOG_FLAGS says; the expected lines come in
+// EXPECTED_TRACE, separated by '|'.
+TEST(SslSocketIOChild, DISABLED_TraceFollowsBitZeroOnly) {
+    const auto& certs = TestCerts::get();
+    TlsServer server(serving(certs.good(), [](ByteSession& session) {
+        for (std::uint8_t byte : {0x01, 0x02}) {
+            session.write(&byte, 1);
+            std::this_thread::sleep_for(30ms);  // a record of its own each
+        }
+        holdQuietly(session);
+    }));
+    SslSocketIO io(server.host(), server.port(), certs.caCert(), true, "localhost");
+    ASSERT_TRUE(io.open());
+    char buf[4];
+    ASSERT_EQ(io.read(buf, sizeof buf), 1);
+    ASSERT_EQ(io.read(buf, sizeof buf), 1);
+    ASSERT_EQ(io.write("\x06", 1), 1);
+    std::string joined;
+    for (const auto& m : CapturedLog::get().messagesOf("SslSocketIO_"))
+        if (m.starts_with("<- ") || m.starts_with("-> ")) joined += (joined.empty() ? "" : "|") + m;
+    EXPECT_EQ(joined, std::getenv("EXPECTED_TRACE"));
+}
+
+TEST(SslSocketIOFlags, TraceFollowsBitZeroOnlyAndNeverMerges) {
+    struct Case {
+        const char* flags;
+        const char* trace;
+    };
+    // Bit 1, which stops the serial and TCP transports from merging, changes nothing here.
+    for (const Case& c : {Case{"0", ""}, Case{"1", "<- 01|<- 02|-> 06"}, Case{"3", "<- 01|<- 02|-> 06"}}) {
+        testsupport::ProcessOptions options{{"ORVANTA_LOG_FLAGS", c.flags}, {"EXPECTED_TRACE", c.trace}};
+        if (const char* path = std::getenv("PATH")) options.set("PATH", path);  // openssl makes the certificates
+        auto r = testsupport::runChildTest("SslSocketIOChild.DISABLED_TraceFollowsBitZeroOnly", options);
+        EXPECT_TRUE(r.childTestPassed()) << "flags " << c.flags << "\n" << r.describe();
+    }
 }
 
 TEST_F(SslSocketIOTest, DestroyingAnOpenTransportEndsTheSession) {
