@@ -1,5 +1,7 @@
 #include "device/protocol/protocol_options.hpp"
 
+#include <limits>
+
 #include <spdlog/logger.h>
 
 #include "device/protocol/protocol_v2.hpp"
@@ -85,7 +87,8 @@ std::chrono::milliseconds getACKTimeout(const ventrix::uri::ParsedUri& uri, std:
     const auto text = findQueryValue(uri, "ack_timeout");
     if (text.empty()) return fallback;
     const auto value = ventrix::uri::readUnsigned64(text);
-    if (!value) {
+    // Beyond the signed range the value would read as a negative wait.
+    if (!value || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         log.error("invalid ack_timeout value");
         return fallback;
     }
