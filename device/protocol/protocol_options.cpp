@@ -87,8 +87,7 @@ std::chrono::milliseconds getACKTimeout(const ventrix::uri::ParsedUri& uri, std:
     const auto text = findQueryValue(uri, "ack_timeout");
     if (text.empty()) return fallback;
     const auto value = ventrix::uri::readUnsigned64(text);
-    // A count beyond the signed milliseconds would read back as a negative limit and end
-    // every exchange before its acknowledgement could arrive.
+    // Beyond the signed range the value would read as a negative wait.
     if (!value || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         log.error("invalid ack_timeout value");
         return fallback;

@@ -69,6 +69,7 @@ TEST(ProtocolChoice, ByteFramingOptionsTable) {
         {"timeout=5000&ack_timeout=9223372036854775808", 5000, 5000, 0, false, false},  // never negative
         {"timeout=5000&ack_timeout=18446744073709551615", 5000, 5000, 0, false, false},
         {"timeout=9223372036854775808", 15000, 15000, 0, false, false},
+        {"timeout=18446744073709551615", 15000, 15000, 0, false, false},  // would read as negative
         {"enq_mode=1", 15000, 15000, 1, false, false},
         {"enq_mode=10", 15000, 15000, 1, false, false},
         {"enq_mode=enforced", 15000, 15000, 0, false, false},
