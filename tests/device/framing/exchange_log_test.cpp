@@ -12,6 +12,7 @@
 #include "tests/device/framing/links.hpp"
 #include "tests/support/subprocess.hpp"
 #include "texts/text_lookups.hpp"
+#include "tools/io/stub_io_layer.hpp"
 
 using namespace std::chrono_literals;
 using namespace orvanta;
@@ -112,6 +113,42 @@ TEST(FramingLogChild, DISABLED_RunScenario) {
     if (s == "refused" || s == "serialplain") {
         EXPECT_FALSE(v1.isPlainTransfer());
     }
+    EXPECT_EQ(peer.finish(), "");
+}
+
+// The child for command timeouts: ORVANTA_CMD_TIMEOUTS is FF45:5000,13:100 and the protocol
+// timeout 1000 ms.
+TEST(CommandTimeoutChild, DISABLED_Run) {
+    using Clock = std::chrono::steady_clock;
+    Link link{LinkKind::Tcp4};
+    ScriptedPeer peer;
+    ProtocolV1 v1(link.takeTransport());
+    v1.setTimeout(1000ms);
+    EXPECT_EQ(v1.getCommandTimeout(0xFF45), 5000ms);
+    EXPECT_EQ(v1.getCommandTimeout(0x13), 100ms);
+    EXPECT_EQ(v1.getCommandTimeout(0x10), 1000ms);
+
+    // The variable is read when a protocol is made: a protocol made later sees a new value,
+    // one made before keeps its own.
+    setenv("ORVANTA_CMD_TIMEOUTS", "10:7", 1);
+    EXPECT_EQ(ProtocolV1(std::make_unique<ventrix::StubIoLayer>()).getCommandTimeout(0x10), 7ms);
+    EXPECT_EQ(v1.getCommandTimeout(0x10), 1000ms);
+
+    peer.expect("05").send("15");
+    peer.expect(v1Request("FF 45")).send(v1Answer("FF 45 00")).expect("06");
+    peer.expect(v1Request(kBeepData)).expect("05", 2000ms).send("15");  // the beep goes unanswered
+    peer.expect(v1Request("10")).drain(1500ms);                        // and so does 0x10
+    link.attach(peer);
+    ASSERT_TRUE(v1.connect());
+    EXPECT_EQ(v1.send<BaseResponse>(RawCommand(0xFF45, {})).result, 0);
+    auto t0 = Clock::now();
+    EXPECT_EQ(v1.send<BaseOperatorNumberResponse>(Beep(kPassword)).result, -1);
+    EXPECT_LT(Clock::now() - t0, 800ms);  // its own 100 ms, far below the protocol's 1000
+    // A command without an entry gets the protocol timeout, whatever ran before it.
+    t0 = Clock::now();
+    EXPECT_EQ(v1.send<BaseResponse>(RawCommand(0x10, {})).result, -1);
+    EXPECT_GE(Clock::now() - t0, 1000ms);
+    EXPECT_EQ(v1.timeout(), 1000ms);
     EXPECT_EQ(peer.finish(), "");
 }
 
@@ -289,6 +326,16 @@ TEST(FramingLog, PlainTransferSwitchFailures) {
     const auto serial = framingLog("serialplain");
     EXPECT_TRUE(serial.has("[I] trying to switch to plain transfer")) << serial.text();
     EXPECT_TRUE(serial.has("[W] plain transfer does not supported by underlying IO layer")) << serial.text();
+}
+
+TEST(ExchangeLog, CommandTimeoutsBoundTheirOwnExchangesOnly) {
+    const ExchangeLog log("", {{"ORVANTA_LOG_FLAGS", "4"}, {"ORVANTA_CMD_TIMEOUTS", "FF45:5000,13:100"}},
+                          "CommandTimeoutChild.DISABLED_Run");
+    EXPECT_TRUE(log.has("[I] command FF45 specific timeout: 5000ms")) << log.text();
+    EXPECT_TRUE(log.has("[I] command 13 specific timeout: 100ms")) << log.text();
+    EXPECT_TRUE(log.has(exchangeLine("FF45", 0xFF45, 0))) << log.text();
+    EXPECT_TRUE(log.has(exchangeLine("13", 0x13, -1))) << log.text();
+    EXPECT_TRUE(log.has(exchangeLine("10", 0x10, -1))) << log.text();
 }
 
 }  // namespace
