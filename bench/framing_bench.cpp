@@ -6,8 +6,6 @@
 // The log-flag word is read once per process, so the figures with the flag word 0 come from a
 // fresh run of this program with ORVANTA_LOG_FLAGS=0; the plain figures are with the
 // environment's word (every bit when unset: byte trace, exchange lines and statistics).
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,20 +15,20 @@
 #include <filesystem>
 #include <optional>
 #include <functional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.hpp"
 #include "device/protocol/protocol_v1.hpp"
 #include "device/protocol/protocol_v2.hpp"
 #include "tools/io/tcp_socket_io.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace bench = orvanta::bench;
+using bench::sendAll;
 using Bytes = std::vector<std::uint8_t>;
 using Beep = orvanta::TemplatePasswordCommand<0x13, orvanta::BaseOperatorNumberResponse>;
 constexpr std::uint32_t password = 30;
@@ -38,23 +36,9 @@ constexpr std::uint32_t password = 30;
 const Bytes v1Request{0x02, 0x05, 0x13, 0x1E, 0x00, 0x00, 0x00, 0x08};
 const Bytes v1Answer{0x06, 0x02, 0x03, 0x13, 0x00, 0x02, 0x12};
 
-bool sendAll(int fd, const Bytes& bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool receiveExactly(int fd, std::size_t size, Bytes& into) {
     into.resize(size);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::recv(fd, into.data() + done, size - done, 0);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return bench::receiveAll(fd, into.data(), size);
 }
 
 // One V2 packet from `fd`, unstuffed (start byte first).
@@ -100,31 +84,9 @@ enum class Framing { V1, V2 };
 // until the client closes. The link is already in step, so no ENQ comes after the first.
 class RegisterPeer {
 public:
-    explicit RegisterPeer(Framing framing) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("no loopback listener");
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, framing] {
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            const int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            framing == Framing::V1 ? serveV1(fd) : serveV2(fd);
-            ::close(fd);
-        });
-    }
-    ~RegisterPeer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-    std::uint16_t port() const { return port_; }
+    explicit RegisterPeer(Framing framing)
+        : peer_([framing](int fd) { framing == Framing::V1 ? serveV1(fd) : serveV2(fd); }) {}
+    std::uint16_t port() const { return peer_.port(); }
 
 private:
     static void serveV1(int fd) {
@@ -142,28 +104,11 @@ private:
         }
     }
 
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::thread thread_;
+    bench::LoopbackPeer peer_;
 };
 
-class BareClient {
-public:
-    explicit BareClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int on = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("no connection to the register peer");
-    }
-    ~BareClient() { ::close(fd_); }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
+struct BareClient : bench::BareClient {
+    explicit BareClient(std::uint16_t port) : bench::BareClient(port, "no connection to the register peer") {}
 };
 
 // The same bytes as a Beep through ProtocolV1 in step: request, answer, ACK.
@@ -190,34 +135,6 @@ struct BareV2 {
     void operator()() { benchmark::DoNotOptimize(sendAll(client.fd(), request) && receivePacket(client.fd(), answer)); }
 };
 
-struct Figures {
-    double work;
-    double baseline;
-};
-
-// Nanoseconds per call of each, timed in alternating slices so both see the same machine load.
-Figures nanosPerCall(const std::function<void()>& work, const std::function<void()>& baseline) {
-    auto slice = [](const std::function<void()>& f, double& nanos, std::size_t& runs) {
-        const auto start = Clock::now();
-        auto now = start;
-        do {
-            f();
-            ++runs;
-            now = Clock::now();
-        } while (now - start < std::chrono::milliseconds(20));
-        nanos += std::chrono::duration<double, std::nano>(now - start).count();
-    };
-    work();
-    baseline();
-    double workNanos = 0, baselineNanos = 0;
-    std::size_t workRuns = 0, baselineRuns = 0;
-    for (int round = 0; round < 10; ++round) {
-        slice(work, workNanos, workRuns);
-        slice(baseline, baselineNanos, baselineRuns);
-    }
-    return {workNanos / static_cast<double>(workRuns), baselineNanos / static_cast<double>(baselineRuns)};
-}
-
 template <class Protocol, class Bare>
 void beepThrough(benchmark::State& state, Framing framing) {
     RegisterPeer peer(framing);
@@ -232,7 +149,7 @@ void beepThrough(benchmark::State& state, Framing framing) {
         if (beep() != 0) state.SkipWithError("Beep failed");
     }
     Bare bare;
-    const auto figures = nanosPerCall([&] { benchmark::DoNotOptimize(beep()); }, std::ref(bare));
+    const auto figures = bench::nanosPerCall([&] { benchmark::DoNotOptimize(beep()); }, std::ref(bare));
     state.counters["round_trip_us"] = figures.work / 1000.0;
     state.counters["vs_bare"] = figures.work / figures.baseline;
 }

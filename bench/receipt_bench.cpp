@@ -6,22 +6,17 @@
 // its next write, so both drive the emulator through identical receipts. vs_bare is the
 // facade's time for a receipt over the bare time: texts converted, commands built, frames
 // checked, answers decoded and exchanges recorded, against the bytes alone.
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench/bench_support.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_v1.hpp"
 #include "emulator/emulator.hpp"
@@ -92,39 +87,17 @@ private:
     std::unique_ptr<ventrix::IoLayer> inner_;
 };
 
-// A blocking loopback socket with no-delay, as lean as a client can be.
+// The bare client of the emulator, replaying a conversation byte for byte.
 class BareSocket {
 public:
-    explicit BareSocket(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int on = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("no connection to the emulator");
-    }
-    ~BareSocket() { ::close(fd_); }
-    BareSocket(const BareSocket&) = delete;
-    BareSocket& operator=(const BareSocket&) = delete;
+    explicit BareSocket(std::uint16_t port) : client_(port, "no connection to the emulator") {}
 
     bool sendAll(const std::uint8_t* data, std::size_t size) const {
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
+        return orvanta::bench::sendAll(client_.fd(), data, size);
     }
     bool receive(std::size_t size) {
         buffer_.resize(std::max(buffer_.size(), size));
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::recv(fd_, buffer_.data() + done, size - done, 0);
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
+        return orvanta::bench::receiveAll(client_.fd(), buffer_.data(), size);
     }
     bool replay(const Conversation& conversation) {
         for (const auto& step : conversation.steps) {
@@ -134,7 +107,7 @@ public:
     }
 
 private:
-    int fd_;
+    orvanta::bench::BareClient client_;
     Bytes buffer_;
 };
 
