@@ -24,9 +24,9 @@ constexpr std::uint16_t TAG_UNCONFIRMED_COUNT = 1097;
 enum class SessionNeed { Any, Open, Closed };
 
 std::uint8_t refuseStart(const FiscalStorage& fs, SessionNeed session) {
-    if (session == SessionNeed::Open && !fs.sessionOpen) return fs_register_result::SESSION_CLOSED;
-    if (session == SessionNeed::Closed && fs.sessionOpen) return fs_register_result::SESSION_OPEN;
-    if (fs.receipt) return fs_register_result::RECEIPT_OPEN;
+    if (session == SessionNeed::Open && !fs.sessionOpen) return result::SHIFT_CLOSED;
+    if (session == SessionNeed::Closed && fs.sessionOpen) return result::SHIFT_OPENED;
+    if (fs.receipt) return result::RECEIPT_OPEN;
     if (fs.openDocument != FsOpenDocument::None) return fs_result::BAD_STATE;
     return result::OK;
 }

@@ -78,7 +78,7 @@ std::uint8_t assignCode(CommandCall& c) {
     FiscalStorage& fs = c.reg.fs;
     FsMarking& m = fs.marking;
     if (fs.phase != FsPhase::Fiscal) return fs_result::BAD_STATE;
-    if (!fs.sessionOpen) return fs_register_result::SESSION_CLOSED;
+    if (!fs.sessionOpen) return result::SHIFT_CLOSED;
     if (m.assigned || m.pending) return fs_result::MARKING_SEQUENCE;
     auto it = std::find_if(m.accepted.begin(), m.accepted.end(), [&](const FsMarkingCheck& k) { return k.code == code; });
     if (it == m.accepted.end()) return fs_result::UNCHECKED_MARKING_CODE;

@@ -51,13 +51,13 @@ std::uint8_t registerItem(CommandCall& c) {
 
     FiscalStorage& fs = c.reg.fs;
     if (fs.phase != FsPhase::Fiscal) return fs_result::BAD_STATE;
-    if (!fs.sessionOpen) return fs_register_result::SESSION_CLOSED;
+    if (!fs.sessionOpen) return result::SHIFT_CLOSED;
     if (registerNow(c.reg) - fs.sessionOpenedAt > std::chrono::hours(24)) return fs_result::SESSION_OVER_24H;
     if (fs.openDocument != FsOpenDocument::None && fs.openDocument != FsOpenDocument::Receipt)
         return fs_result::BAD_STATE;
     if (!validOperation(item.operationType) || item.text.size() > ITEM_TEXT_MAX) return result::BAD_PARAMETERS;
     if (fs.receipt && fs.receipt->operationType != item.operationType)
-        return fs_register_result::OTHER_RECEIPT_TYPE;
+        return result::WRONG_RECEIPT_KIND;
     if (item.sum == COMPUTE) item.sum = (item.price * item.quantity + 500000) / 1000000;
     if (fs.marking.assigned) {
         item.markingCode = fs.marking.assigned->code;
@@ -123,7 +123,7 @@ std::uint8_t closeReceipt(CommandCall& c) {
     Bytes text = c.args.rest();
 
     FiscalStorage& fs = c.reg.fs;
-    if (!fs.receipt) return fs_register_result::RECEIPT_CLOSED;
+    if (!fs.receipt) return result::RECEIPT_CLOSED;
     if (text.size() > CLOSE_TEXT_MAX) return result::BAD_PARAMETERS;
     std::uint64_t total = receiptTotal(*fs.receipt);
     if (rounding > total) return result::BAD_PARAMETERS;
@@ -133,8 +133,8 @@ std::uint8_t closeReceipt(CommandCall& c) {
         paid += sums[i];
         if (i > 0) cashless += sums[i];
     }
-    if (paid < due) return fs_register_result::PAYMENT_SHORT;
-    if (cashless > due) return fs_register_result::CASHLESS_OVER_TOTAL;
+    if (paid < due) return result::PAYMENTS_TOO_SMALL;
+    if (cashless > due) return result::CASHLESS_TOO_BIG;
 
     FsReceipt receipt = std::move(*fs.receipt);
     fs.receipt.reset();

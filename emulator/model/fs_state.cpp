@@ -119,7 +119,7 @@ std::uint16_t fsNotificationCheck(const Bytes& data) {
 std::uint8_t fsCompleteOpenSession(RegisterState& reg) {
     FiscalStorage& fs = reg.fs;
     if (fs.phase != FsPhase::Fiscal) return fs_result::BAD_STATE;
-    if (fs.sessionOpen) return fs_register_result::SESSION_OPEN;
+    if (fs.sessionOpen) return result::SHIFT_OPENED;
     if (fs.openDocument != FsOpenDocument::None && fs.openDocument != FsOpenDocument::OpenSession)
         return fs_result::BAD_STATE;
     FsDocument doc;
@@ -136,8 +136,8 @@ std::uint8_t fsCompleteOpenSession(RegisterState& reg) {
 
 std::uint8_t fsCompleteCloseSession(RegisterState& reg) {
     FiscalStorage& fs = reg.fs;
-    if (!fs.sessionOpen) return fs_register_result::SESSION_CLOSED;
-    if (fs.receipt) return fs_register_result::RECEIPT_OPEN;
+    if (!fs.sessionOpen) return result::SHIFT_CLOSED;
+    if (fs.receipt) return result::RECEIPT_OPEN;
     if (fs.openDocument != FsOpenDocument::None && fs.openDocument != FsOpenDocument::CloseSession)
         return fs_result::BAD_STATE;
     FsDocument doc;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/model/result_codes.hpp"
 #include "emulator/wire/bytes.hpp"
 
 namespace orvanta::emulator {
@@ -28,17 +29,6 @@ inline constexpr std::uint8_t MARKING_SEQUENCE = 0xA1;     // marking commands o
 inline constexpr std::uint8_t MARKING_STORAGE_FULL = 0xA3;
 inline constexpr std::uint8_t UNCHECKED_MARKING_CODE = 0xAE;
 }  // namespace fs_result
-
-// Register codes the fiscal-storage commands answer when the receipt or session forbids them.
-namespace fs_register_result {
-inline constexpr std::uint8_t SESSION_OPEN = 60;
-inline constexpr std::uint8_t SESSION_CLOSED = 61;
-inline constexpr std::uint8_t PAYMENT_SHORT = 69;
-inline constexpr std::uint8_t OTHER_RECEIPT_TYPE = 73;
-inline constexpr std::uint8_t RECEIPT_OPEN = 74;
-inline constexpr std::uint8_t CASHLESS_OVER_TOTAL = 77;
-inline constexpr std::uint8_t RECEIPT_CLOSED = 85;
-}  // namespace fs_register_result
 
 enum class FsPhase : std::uint8_t {
     Setup = 0x01,        // ready for registration

@@ -262,7 +262,7 @@ TEST_F(FacadeFiscalStorage, AMarkingCodeIsCheckedAcceptedAndBoundToAnItem) {
 TEST_F(FacadeFiscalStorage, RefusedSequencesComeBackAsTheStoragesResult) {
     ASSERT_EQ(printer.connect().result, 0);
     // No session is open: the item is refused by the storage, not by the facade.
-    EXPECT_EQ(item(1000000, 100, "Чай").result, emu::fs_register_result::SESSION_CLOSED);
+    EXPECT_EQ(item(1000000, 100, "Чай").result, emu::result::SHIFT_CLOSED);
     // Reading a document's data before asking for the document.
     EXPECT_EQ(printer.fsDocTLVRead().result, emu::fs_result::BAD_STATE);
 }
