@@ -180,4 +180,13 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+ChildLog runChildTestLogging(const std::string& fullName, ProcessOptions options) {
+    const TempDir dir;
+    const auto log = dir.file("orvanta.log");
+    options.set("ORVANTA_LOG_PATH", log).set("ORVANTA_LOG_PART_SIZE", "0").set("ORVANTA_LOG_FILE_COUNT", "1");
+    ChildLog result{runChildTest(fullName, std::move(options)), {}};
+    result.text = readFile(log);
+    return result;
+}
+
 }  // namespace testsupport

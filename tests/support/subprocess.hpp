@@ -87,4 +87,15 @@ private:
 // The whole content of a file, empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// What a child test wrote to its log file, with how the child ended.
+struct ChildLog {
+    ProcessResult process;
+    std::string text;
+};
+
+// runChildTest with the child's log in one file of its own in a fresh temporary directory
+// (ORVANTA_LOG_PATH, one part of no size limit: ORVANTA_LOG_PART_SIZE 0, ORVANTA_LOG_FILE_COUNT 1,
+// whatever `options` said of them), and that file's text once the child has ended.
+ChildLog runChildTestLogging(const std::string& fullName, ProcessOptions options = {});
+
 }  // namespace testsupport

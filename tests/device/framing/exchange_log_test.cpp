@@ -156,15 +156,11 @@ class ExchangeLog {
 public:
     explicit ExchangeLog(const std::string& scenario, std::map<std::string, std::string> env = {},
                          const char* child = "ExchangeLogChild.DISABLED_RunScenario") {
-        const auto log = dir_.file("orvanta.log");
         env["SCENARIO"] = scenario;
-        env["ORVANTA_LOG_PATH"] = log;
-        env["ORVANTA_LOG_PART_SIZE"] = "0";
-        env["ORVANTA_LOG_FILE_COUNT"] = "1";
         if (!env.count("ORVANTA_LANG")) env["ORVANTA_LANG"] = "en";
-        const auto result = testsupport::runChildTest(child, testsupport::ProcessOptions(env));
-        EXPECT_TRUE(result.childTestPassed()) << result.describe();
-        text_ = testsupport::readFile(log);
+        auto run = testsupport::runChildTestLogging(child, testsupport::ProcessOptions(env));
+        EXPECT_TRUE(run.process.childTestPassed()) << run.process.describe();
+        text_ = std::move(run.text);
     }
     // A line that ends with `message`, where "#" in `message` stands for a whole number.
     bool has(const std::string& message) const { return count(message) > 0; }
@@ -187,7 +183,6 @@ public:
     const std::string& text() const { return text_; }
 
 private:
-    testsupport::TempDir dir_;
     std::string text_;
 };
 

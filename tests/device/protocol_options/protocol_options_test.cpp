@@ -180,17 +180,13 @@ class ReaderLog {
 public:
     ReaderLog(const std::string& reader, const std::string& uri, const std::string& flags = "16",
               const std::string& language = "en") {
-        const auto log = dir_.file("orvanta.log");
         testsupport::ProcessOptions options{{"READER", reader},
                                             {"URI_UNDER_TEST", uri},
                                             {"ORVANTA_LOG_FLAGS", flags},
-                                            {"ORVANTA_LANG", language},
-                                            {"ORVANTA_LOG_PATH", log},
-                                            {"ORVANTA_LOG_PART_SIZE", "0"},
-                                            {"ORVANTA_LOG_FILE_COUNT", "1"}};
-        const auto result = testsupport::runChildTest("ProtocolOptionsChild.DISABLED_RunReader", options);
-        EXPECT_TRUE(result.childTestPassed()) << result.describe();
-        text_ = testsupport::readFile(log);
+                                            {"ORVANTA_LANG", language}};
+        auto run = testsupport::runChildTestLogging("ProtocolOptionsChild.DISABLED_RunReader", options);
+        EXPECT_TRUE(run.process.childTestPassed()) << run.process.describe();
+        text_ = std::move(run.text);
     }
     // A line of `logger` at `level` (the letter) with exactly `message`.
     bool has(const std::string& logger, char level, const std::string& message) const {
@@ -201,7 +197,6 @@ public:
     const std::string& text() const { return text_; }
 
 private:
-    testsupport::TempDir dir_;
     std::string text_;
 };
 

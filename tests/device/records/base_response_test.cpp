@@ -122,14 +122,10 @@ TEST(FillFields, MismatchIsLoggedOnlyUnderTheDiagnosticBit) {
     } cases[] = {{"16", true}, {"4", false}, {"0", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        const testsupport::TempDir dir;
-        const std::string path = dir.file("orvanta.log");
-        const auto child = testsupport::runChildTest(
-            "FillFields.DISABLED_ChildDecodesAMismatch",
-            {{"ORVANTA_LOG_FLAGS", c.flags}, {"ORVANTA_LOG_PATH", path}, {"ORVANTA_LOG_FILE_COUNT", "1"},
-             {"ORVANTA_LOG_PART_SIZE", "0"}});
-        EXPECT_TRUE(child.childTestPassed()) << child.describe();
-        const std::string log = testsupport::readFile(path);
+        const auto child =
+            testsupport::runChildTestLogging("FillFields.DISABLED_ChildDecodesAMismatch", {{"ORVANTA_LOG_FLAGS", c.flags}});
+        EXPECT_TRUE(child.process.childTestPassed()) << child.process.describe();
+        const std::string& log = child.text;
         const bool logged = log.find("expected command code FF01, got FF02") != std::string::npos;
         EXPECT_EQ(logged, c.logged) << log;
         if (c.logged) {
