@@ -8,12 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "tests/support/loopback.hpp"
 #include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
 #include "tests/tools/io/silent_listener.hpp"
@@ -210,16 +207,10 @@ TEST_F(SslSocketIOTest, AnOversizedCnHostFailsTheOpenCleanly) {
 }
 
 TEST_F(SslSocketIOTest, AClosedPortFailsWithTheConnectLineAndAnEmptyText) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    ::close(fd);  // nothing listens there now
+    testsupport::LoopbackListener gone;
+    gone.close();  // nothing listens there now
 
-    SslSocketIO io("127.0.0.1", ntohs(addr.sin_port), certs.caCert(), true, "localhost");
+    SslSocketIO io("127.0.0.1", gone.port(), certs.caCert(), true, "localhost");
     EXPECT_FALSE(io.open());
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
 }
