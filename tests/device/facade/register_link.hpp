@@ -2,7 +2,6 @@
 // A facade over a real link with the scripted peer playing the register, in either framing.
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include "device/protocol/protocol_v2.hpp"
 #include "tests/device/framing/framing_test_support.hpp"
 #include "tests/device/framing/links.hpp"
+#include "tests/support/local_moment.hpp"
 
 namespace orvanta::test {
 
@@ -74,7 +74,6 @@ std::string textHex(std::string_view text, std::size_t width = 0, char pad = '\0
 std::string zerosHex(std::size_t count);
 // The password on the wire after `code`.
 std::string withPassword(std::string_view code, std::string_view rest = "");
-// A moment of the local calendar (noon-safe for any time zone).
-std::chrono::system_clock::time_point localMoment(int year, int month, int day, int hour, int minute, int second);
+using testsupport::localMoment;
 
 }  // namespace orvanta::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/emulator/fs/register_bench.hpp"
+#include "tests/support/local_moment.hpp"
 
 namespace emubench {
 namespace {
@@ -61,14 +62,7 @@ TEST(FsStatus, DateTimeFollowsTheRegisterClock) {
     RegisterBench fs;
     fs.state([](RegisterState& s) {
         // 2030-06-15 12:34 local time, whatever today is.
-        std::tm t{};
-        t.tm_year = 130;
-        t.tm_mon = 5;
-        t.tm_mday = 15;
-        t.tm_hour = 12;
-        t.tm_min = 34;
-        t.tm_isdst = -1;
-        auto target = std::chrono::system_clock::from_time_t(std::mktime(&t));
+        auto target = testsupport::localMoment(2030, 6, 15, 12, 34, 0);
         s.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(target - std::chrono::system_clock::now());
     });
     Bytes a = fs.run("FF 01 " + PW);

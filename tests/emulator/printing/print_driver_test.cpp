@@ -3,12 +3,11 @@
 // model, raw commands and the reboot.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "device/protocol/commands/device_time.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
+#include "tests/support/local_moment.hpp"
 #include "tools/codepage/code_pages.hpp"
 #include "tools/io/io_layer.hpp"
 
@@ -102,15 +101,7 @@ TEST_F(PrinterThroughTheFacade, ExchangeTimeoutCodesComeBackUnchanged) {
 }
 
 TEST_F(PrinterThroughTheFacade, ClockSetThroughTheFacadeShowsInTheLongStatus) {
-    std::tm t{};
-    t.tm_year = 123;
-    t.tm_mon = 11;
-    t.tm_mday = 31;
-    t.tm_hour = 14;
-    t.tm_min = 5;
-    t.tm_sec = 9;
-    t.tm_isdst = -1;
-    auto when = std::chrono::system_clock::from_time_t(std::mktime(&t));
+    auto when = testsupport::localMoment(2023, 12, 31, 14, 5, 9);
     ASSERT_EQ(printer_->timeProgramm(when).result, 0);
     ASSERT_EQ(printer_->dateProgramm(when).result, 0);
     ASSERT_EQ(printer_->dateConfirmation(when).result, 0);
