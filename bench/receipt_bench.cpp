@@ -111,11 +111,7 @@ private:
     Bytes buffer_;
 };
 
-orvanta::Amount5 amount5(std::uint64_t value) {
-    orvanta::Amount5 bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    return bytes;
-}
+orvanta::Amount5 amount5(std::uint64_t value) { return orvanta::toWireNumber<5>(value); }
 
 // The receipt's item names, made once: the facade converts them on every sale.
 const std::vector<std::string>& itemNames() {

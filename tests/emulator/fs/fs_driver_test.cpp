@@ -15,23 +15,9 @@ namespace {
 namespace emu = orvanta::emulator;
 using Bytes = std::vector<std::uint8_t>;
 
-orvanta::Amount5 amount(std::uint64_t v) {
-    orvanta::Amount5 a{};
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    return a;
-}
-
-orvanta::Number6 quantity(std::uint64_t millionths) {
-    orvanta::Number6 q{};
-    for (std::size_t i = 0; i < q.size(); ++i) q[i] = static_cast<std::uint8_t>(millionths >> (8 * i));
-    return q;
-}
-
-std::uint64_t valueOf(const orvanta::Amount5& a) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) v |= static_cast<std::uint64_t>(a[i]) << (8 * i);
-    return v;
-}
+orvanta::Amount5 amount(std::uint64_t v) { return orvanta::toWireNumber<5>(v); }
+orvanta::Number6 quantity(std::uint64_t millionths) { return orvanta::toWireNumber<6>(millionths); }
+std::uint64_t valueOf(const orvanta::Amount5& a) { return orvanta::fromWireNumber(a); }
 
 std::uint16_t tagOf(const Bytes& block) { return static_cast<std::uint16_t>(block[0] | block[1] << 8); }
 
