@@ -12,9 +12,7 @@ void putTlv(Bytes& out, std::uint16_t tag, const Bytes& value) {
 }
 
 void putTlvNumber(Bytes& out, std::uint16_t tag, std::uint64_t value, std::size_t size) {
-    Bytes v;
-    for (std::size_t i = 0; i < size; ++i) v.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    putTlv(out, tag, v);
+    putTlv(out, tag, ByteWriter().unsignedOf(value, size).take());
 }
 
 std::size_t tlvBlockSize(const Bytes& data, std::size_t offset) {

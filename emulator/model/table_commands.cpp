@@ -41,8 +41,7 @@ std::uint8_t writeField(CommandCall& c) {
     Bytes value = c.args.rest();
     if (value.size() != cell.field->size) return result::BAD_PARAMETERS;
     if (!cell.field->text) {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < value.size(); ++i) v |= static_cast<std::uint64_t>(value[i]) << (8 * i);
+        const std::uint64_t v = ByteReader(value).unsignedOf(value.size());
         if (v < cell.field->min || v > cell.field->max) return result::BAD_PARAMETERS;
     }
     c.reg.settings.tables.set(cell.table->number, cell.row, cell.field->number, std::move(value));

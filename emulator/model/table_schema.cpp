@@ -1,5 +1,6 @@
 #include "emulator/model/table_schema.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -39,18 +40,6 @@ std::uint64_t numberOf(std::string_view s, std::uint64_t max, const std::string&
     return v;
 }
 
-Bytes littleEndian(std::uint64_t v, std::size_t size) {
-    Bytes b;
-    for (std::size_t i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    return b;
-}
-
-std::uint64_t fromLittleEndian(const Bytes& b) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < b.size() && i < 8; ++i) v |= static_cast<std::uint64_t>(b[i]) << (8 * i);
-    return v;
-}
-
 TableField parseField(const std::vector<std::string_view>& p, const std::string& where) {
     if (p.size() < 6) throw TableSchemaError(where + ": a field needs number, name, kind and size");
     TableField f;
@@ -75,7 +64,7 @@ TableField parseField(const std::vector<std::string_view>& p, const std::string&
     f.max = numberOf(p[6], top, where);
     std::uint64_t initial = numberOf(p[7], top, where);
     if (f.min > f.max || initial < f.min || initial > f.max) throw TableSchemaError(where + ": initial value outside its range");
-    f.initial = littleEndian(initial, f.size);
+    f.initial = ByteWriter().unsignedOf(initial, f.size).take();
     return f;
 }
 
@@ -145,7 +134,8 @@ void TableStore::set(std::uint8_t t, std::uint16_t row, std::uint8_t f, Bytes va
 }
 
 std::uint64_t TableStore::number(std::uint8_t t, std::uint16_t row, std::uint8_t f) const {
-    return fromLittleEndian(value(t, row, f));
+    const Bytes bytes = value(t, row, f);
+    return ByteReader(bytes).unsignedOf(std::min<std::size_t>(bytes.size(), 8));
 }
 
 std::string TableStore::text(std::uint8_t t, std::uint16_t row, std::uint8_t f) const {
