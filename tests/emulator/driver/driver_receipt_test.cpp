@@ -23,11 +23,7 @@ constexpr std::uint32_t PASSWORD = emu::DEFAULT_SYS_ADMIN_PASSWORD;
 const std::string CHEESE = "\xD1\xFB\xF0";
 const std::string TEA = "\xD7\xE0\xE9";
 
-std::uint64_t value(const orvanta::Amount5& a) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) v |= static_cast<std::uint64_t>(a[i]) << (8 * i);
-    return v;
-}
+std::uint64_t value(const orvanta::Amount5& a) { return orvanta::fromWireNumber(a); }
 
 struct Road {
     std::string name;
