@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/decode_check.hpp"
 #include "tests/device/answers/answer_decoders.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,15 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> answer = (data[1] % 2 == 0) ? orvanta::testing::answerFor(decoder.code, rest) : rest;
     orvanta::ByteStream stream(answer);
     stream.setPosition(orvanta::ByteStream::Position(0));
-    try {
-        decoder.decode(stream);
-    } catch (const orvanta::Exception& e) {
-        if (e.code() != -9 && e.code() != -11) {
-            std::abort();
-        }
-    }
-    if (stream.position() > stream.size()) {
-        std::abort();
-    }
+    checkDecoding(stream, [&] { decoder.decode(stream); });
     return 0;
 }

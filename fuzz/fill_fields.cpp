@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/protocol/base_response.hpp"
+#include "fuzz/decode_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
@@ -16,18 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvanta::ByteStream stream(answer);
     stream.setPosition(orvanta::ByteStream::Position(0));
     orvanta::BaseOperatorNumberResponse response;
-    try {
+    checkDecoding(stream, [&] {
         const bool fieldsFollow = orvanta::BaseOperatorNumberResponse::fillFields(stream, expected, response);
         if (fieldsFollow != (response.result == 0) || (response.result == -11) == (response.command == expected)) {
             std::abort();
         }
-    } catch (const orvanta::Exception& e) {
-        if (e.code() != -9 && e.code() != -11) {
-            std::abort();
-        }
-    }
-    if (stream.position() > stream.size()) {
-        std::abort();
-    }
+    });
     return 0;
 }
