@@ -8,19 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/crc.hpp>
+#include "tests/emulator/core/raw_host.hpp"
 
 namespace emubench {
-
-namespace {
-
-std::uint16_t crc16(const Bytes& b) {
-    boost::crc_optimal<16, 0x1021, 0xFFFF, 0, false, false> crc;
-    crc.process_bytes(b.data(), b.size());
-    return crc.checksum();
-}
-
-}  // namespace
 
 PacketHost::PacketHost(std::uint16_t port, std::uint16_t firstSequence)
     : seq_(static_cast<std::uint16_t>(firstSequence - 1)) {
@@ -36,21 +26,7 @@ PacketHost::~PacketHost() { ::close(fd_); }
 
 Bytes PacketHost::exchange(const Bytes& data) {
     ++seq_;
-    Bytes body{static_cast<std::uint8_t>(data.size() + 2), static_cast<std::uint8_t>((data.size() + 2) >> 8),
-               static_cast<std::uint8_t>(seq_), static_cast<std::uint8_t>(seq_ >> 8)};
-    body.insert(body.end(), data.begin(), data.end());
-    std::uint16_t crc = crc16(body);
-    body.push_back(static_cast<std::uint8_t>(crc));
-    body.push_back(static_cast<std::uint8_t>(crc >> 8));
-    Bytes wire{0x8F};
-    for (std::uint8_t b : body) {
-        if (b == 0x8F)
-            wire.insert(wire.end(), {0x9F, 0x81});
-        else if (b == 0x9F)
-            wire.insert(wire.end(), {0x9F, 0x83});
-        else
-            wire.push_back(b);
-    }
+    const Bytes wire = emutest::v2Packet(seq_, data);
     EXPECT_EQ(::send(fd_, wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
     return readAnswer();
 }
@@ -90,7 +66,7 @@ Bytes PacketHost::readAnswer() {
         return {};
     }
     EXPECT_EQ(body[2] | body[3] << 8, seq_);
-    std::uint16_t crc = crc16(Bytes(body.begin(), body.end() - 2));
+    std::uint16_t crc = emutest::crc16(Bytes(body.begin(), body.end() - 2));
     EXPECT_EQ(crc, body[body.size() - 2] | body[body.size() - 1] << 8);
     return Bytes(body.begin() + 4, body.end() - 2);
 }
