@@ -11,6 +11,7 @@
 #include "device/protocol/commands/print_commands.hpp"
 #include "device/protocol/commands/receipt_commands.hpp"
 #include "tests/device/records/fake_device_context.hpp"
+#include "tests/support/scripted_peer.hpp"
 
 namespace orvanta {
 namespace {
@@ -21,18 +22,7 @@ using testing::kPlatformFlag;
 
 constexpr std::uint32_t kPassword = 0x04030201;
 
-std::vector<std::uint8_t> hex(const std::string& text) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return bytes;
-}
+std::vector<std::uint8_t> hex(const std::string& text) { return test::hexBytes(text); }
 
 std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "tests/support/loopback.hpp"
+#include "tests/support/scripted_peer.hpp"
 
 namespace emutest {
 
@@ -205,17 +206,6 @@ Bytes v2Packet(std::uint16_t seq, const Bytes& data) {
     return p;
 }
 
-Bytes hex(const std::string& text) {
-    Bytes out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
+Bytes hex(const std::string& text) { return orvanta::test::hexBytes(text); }
 
 }  // namespace emutest
