@@ -296,6 +296,43 @@ TEST(FacadeRawCommands, NoBytesOrALoneExtendedPrefixAreRefusedBeforeSending) {
     EXPECT_EQ(link.finish(), "");
 }
 
+// "Чай☕": the three letters in the register's code page and a mark for the cup it lacks.
+constexpr const char* kTeaUtf8 = "\xD0\xA7\xD0\xB0\xD0\xB9\xE2\x98\x95";
+constexpr const char* kTeaCp1251 = "D7 E0 E9 3F";
+
+// The converting methods whose other rows carry only ASCII: each must hand the register the
+// converted text, not the caller's UTF-8. (The factory serial takes digits alone, which read
+// the same in both.)
+std::vector<MethodRow> convertingRows() {
+    const std::string tea(kTeaCp1251);
+    const auto spaces = [](std::size_t count) { return " " + textHex("", count, ' '); };
+    return {
+        {"closeCheckExtended", withPassword("8E", zerosHex(80) + " 00 00  00 00 00 00 " + tea + zerosHex(36)),
+         "8E 00 06 00 00 00 00 00",
+         [](NativeFiscalPrinter& p) {
+             EXPECT_EQ(p.closeCheckExtended(NativeFiscalPrinter::CloseSums{}, 0, 0, 0, 0, 0, kTeaUtf8).result, 0);
+         }},
+        {"generateKktReport", withPassword("FF 06", tea + spaces(8) + " " + tea + spaces(16) + " 01 02"),
+         "FF 06 00 07 00 00 00 78 56 34 12",
+         [](NativeFiscalPrinter& p) { EXPECT_EQ(p.generateKktReport(kTeaUtf8, kTeaUtf8, 1, 2).documentNumber, 7u); }},
+        {"generateNewKktReport", withPassword("FF 34", tea + spaces(8) + " " + tea + spaces(16) + " 01 02 04"),
+         "FF 34 00 07 00 00 00 78 56 34 12",
+         [](NativeFiscalPrinter& p) {
+             EXPECT_EQ(p.generateNewKktReport(kTeaUtf8, kTeaUtf8, 1, 2, 4).documentNumber, 7u);
+         }},
+        {"assignMark", withPassword("FF 67", "04 " + tea), "FF 67 00 01 00 02",
+         [](NativeFiscalPrinter& p) { EXPECT_EQ(p.assignMark(kTeaUtf8, 0).result, 0); }},
+        {"setSerialNumber", withPassword("60", tea + " 00 00 00 00"), "60 00",
+         [](NativeFiscalPrinter& p) { EXPECT_EQ(p.setSerialNumber(kTeaUtf8).result, 0); }},
+    };
+}
+
+class ConvertingMethods : public ::testing::TestWithParam<MethodRow> {};
+
+TEST_P(ConvertingMethods, SendTheirTextInTheRegistersCodePage) { runRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Facade, ConvertingMethods, ::testing::ValuesIn(convertingRows()), rowName);
+
 TEST(FacadeFramings, TheSameMethodsRunOverThePacketFramingOnASerialPort) {
     RegisterLink link(LinkKind::Serial, Framing::V2);
     link.handshake()
@@ -324,6 +361,7 @@ TEST(FacadeLog, NoPasswordReachesALogLine) {
     EXPECT_NE(child.err.find("**"), std::string::npos) << child.err;
     EXPECT_EQ(child.err.find("21 43 65 87"), std::string::npos) << child.err;
     EXPECT_EQ(child.err.find("21436587"), std::string::npos) << child.err;
+    EXPECT_EQ(child.err.find("2271560481"), std::string::npos) << child.err;  // 0x87654321
 }
 
 }  // namespace
