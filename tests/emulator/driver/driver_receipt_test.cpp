@@ -86,6 +86,43 @@ TEST_P(DriverShift, SaleCashAndShiftClosing) {
     EXPECT_EQ(send<orvanta::SaleCommand>(1000, 100, 1, orvanta::TaxGroups{}, TEA).result, 61);
 }
 
+// The packet framing's promise: a sale resent because its answer was lost is answered from
+// the register's memory, so the receipt holds the item once.
+TEST(DriverResend, ASaleResentAfterALostAnswerIsRegisteredOnce) {
+    emu::Emulator emulator{[] {
+        emu::EmulatorSettings s;
+        s.framing = emu::Framing::V2;
+        return s;
+    }()};
+    const std::string uri = emulator.listenTcp().uri + "&timeout=300";
+    auto protocol = orvanta::getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri));
+    ASSERT_TRUE(protocol->connect());
+    auto sell = [&] {
+        return protocol->send<orvanta::BaseOperatorNumberResponse>(
+            orvanta::SaleCommand(PASSWORD, 1000, 25000, 1, orvanta::TaxGroups{1, 0, 0, 0}, CHEESE));
+    };
+    EXPECT_EQ(protocol->send<orvanta::BaseOperatorNumberResponse>(OpenShiftCommand(PASSWORD)).result, 0);
+    emu::Knob drop;
+    drop.fault = emu::Fault::NoAnswer;
+    drop.code = 0x80;
+    emulator.faults().add(drop);
+
+    EXPECT_EQ(sell().result, -1);
+    EXPECT_EQ(sell().result, 0);
+    auto sub = protocol->send<orvanta::SubTotalCommandFields>(SubTotalCommand(PASSWORD));
+    EXPECT_EQ(value(sub.subtotal), 25000u);
+
+    emulator.model().with([](emu::RegisterState& s) {
+        ASSERT_TRUE(s.books.receipt.has_value());
+        EXPECT_EQ(s.books.receipt->lines.size(), 1u);
+    });
+    std::vector<emu::Disposition> sales;
+    for (const auto& r : emulator.waitForJournal(0, 2s)->requests()) {
+        if (r.code == 0x80) sales.push_back(r.disposition);
+    }
+    EXPECT_EQ(sales, (std::vector<emu::Disposition>{emu::Disposition::Executed, emu::Disposition::FromCache}));
+}
+
 const Road ROADS[] = {{"v1_tcp", emu::Framing::V1, false}, {"v2_pty", emu::Framing::V2, true}};
 INSTANTIATE_TEST_SUITE_P(Emulator, DriverShift, testing::ValuesIn(ROADS),
                          [](const testing::TestParamInfo<Road>& info) { return info.param.name; });
