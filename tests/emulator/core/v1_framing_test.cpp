@@ -111,6 +111,34 @@ TEST_P(V1Framing, PlainTransferWorksOnlyOverTheNetwork) {
 
 INSTANTIATE_TEST_SUITE_P(Endpoints, V1Framing, testing::ValuesIn(PLACES), placeName);
 
+TEST(V1FramingMalformed, BrokenFramesAreRefusedAndTheNextRequestServed) {
+    struct Case {
+        const char* bytes;
+        const char* reply;  // what the register sends back, hex
+        const char* event;
+    };
+    const Case cases[] = {
+        {"02 05 13 01 00 00 00 00", "15", "bad LRC"},
+        {"02 00 00", "15", "empty frame"},
+        {"33", "", "unexpected byte 33"},
+        {"06", "", nullptr},  // an ACK with nothing pending is no fault
+    };
+    Emulator emulator;
+    RawHost host = connectTo(emulator.listenTcp());
+    auto journal = [&] { return emulator.waitForJournal(0, 2s); };
+    for (const auto& c : cases) {
+        const std::size_t before = journal() ? journal()->events().size() : 0;
+        host.send(hex(c.bytes));
+        EXPECT_EQ(host.drain(), hex(c.reply)) << c.bytes;
+        if (c.event == nullptr) continue;
+        auto events = journal()->events();
+        ASSERT_GT(events.size(), before) << c.bytes;
+        EXPECT_EQ(events[before].text, c.event) << c.bytes;
+    }
+    EXPECT_EQ(host.v1Exchange(hex("FC")).at(0), 0xFC);
+    EXPECT_EQ(journal()->requests().size(), 1u);
+}
+
 TEST(V1FramingPrefix, AnswersMayStartWithFF) {
     EmulatorSettings s;
     s.responder.v1AnswerPrefix = true;

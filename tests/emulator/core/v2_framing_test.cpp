@@ -1,6 +1,8 @@
 // The register side of the packet framing, driven with raw bytes on every endpoint.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/emulator/core/endpoints.hpp"
 
 namespace emutest {
@@ -94,6 +96,30 @@ TEST_P(V2Framing, BrokenPacketsAreDroppedAndTheNextOneServed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endpoints, V2Framing, testing::ValuesIn(PLACES), placeName);
+
+// Whatever a line carries, the register neither falls over nor stops listening: once the
+// line has been quiet past the byte timeout, a well-formed request is served.
+TEST(EmulatorByteStream, RandomBytesLeaveEitherFramingServing) {
+    for (Framing framing : {Framing::V1, Framing::V2}) {
+        EmulatorSettings settings = v2Settings();
+        settings.framing = framing;
+        Emulator emulator{settings};
+        RawHost host = connectTo(emulator.listenTcp());
+        std::mt19937 random(20261227);
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (int chunk = 0; chunk < 16; ++chunk) {
+            Bytes noise(1024);
+            for (auto& b : noise) b = static_cast<std::uint8_t>(byte(random));
+            host.send(noise);
+            host.drain(5ms);
+        }
+        host.drain(300ms);
+        const Bytes beep = hex("13 1E 00 00 00");
+        const Bytes answer = framing == Framing::V1 ? host.v1Exchange(beep)
+                                                    : (host.v2Exchange(0x1234, beep), host.v2Exchange(0x1235, beep));
+        EXPECT_EQ(answer, hex("13 00 1E")) << framingName(framing);
+    }
+}
 
 TEST(V2FramingSync, ConfiguredSequenceNumberAnswersTheSynchronisation) {
     EmulatorSettings s = v2Settings();
