@@ -9,6 +9,7 @@
 #include "device/protocol/exceptions.hpp"
 #include "device/protocol/printer_protocol.hpp"
 #include "tests/support/scripted_peer.hpp"
+#include "tests/support/wire_frames.hpp"
 
 namespace orvanta::test {
 
@@ -77,51 +78,14 @@ inline std::string saleDataWithText(int width) {
 }
 
 // STX LEN DATA LRC.
-inline std::string v1Request(std::string_view dataHex) {
-    const auto data = hexBytes(dataHex);
-    Bytes frame{0x02, static_cast<std::uint8_t>(data.size())};
-    std::uint8_t check = frame[1];
-    for (auto b : data) {
-        frame.push_back(b);
-        check ^= b;
-    }
-    frame.push_back(check);
-    return toHex(frame);
-}
+inline std::string v1Request(std::string_view dataHex) { return toHex(testsupport::v1Frame(hexBytes(dataHex))); }
 
 // ACK STX LEN DATA LRC.
 inline std::string v1Answer(std::string_view dataHex) { return "06 " + v1Request(dataHex); }
 
-}  // namespace orvanta::test
-
-#include <boost/crc.hpp>
-
-namespace orvanta::test {
-
-inline std::string stuffedHex(const Bytes& bytes) {
-    Bytes out;
-    for (auto b : bytes) {
-        if (b == 0x8F) {
-            out.insert(out.end(), {0x9F, 0x81});
-        } else if (b == 0x9F) {
-            out.insert(out.end(), {0x9F, 0x83});
-        } else {
-            out.push_back(b);
-        }
-    }
-    return toHex(out);
-}
-
 // A V2 packet: 8F, then LEN, SEQ, DATA and the CRC-16/CCITT-FALSE, all stuffed.
 inline std::string v2Packet(std::uint16_t sequence, const Bytes& data) {
-    Bytes body{static_cast<std::uint8_t>(data.size() + 2), static_cast<std::uint8_t>((data.size() + 2) >> 8),
-               static_cast<std::uint8_t>(sequence), static_cast<std::uint8_t>(sequence >> 8)};
-    body.insert(body.end(), data.begin(), data.end());
-    boost::crc_ccitt_type crc;
-    crc.process_bytes(body.data(), body.size());
-    body.push_back(static_cast<std::uint8_t>(crc.checksum()));
-    body.push_back(static_cast<std::uint8_t>(crc.checksum() >> 8));
-    return "8F " + stuffedHex(body);
+    return toHex(testsupport::v2Packet(sequence, data));
 }
 inline std::string v2Packet(std::uint16_t sequence, std::string_view dataHex) {
     return v2Packet(sequence, hexBytes(dataHex));

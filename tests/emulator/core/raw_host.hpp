@@ -1,12 +1,14 @@
 #pragma once
 // The host side of raw exchanges with the emulator: a descriptor (TCP client or the slave of
-// the emulator's pseudo-terminal) and the frame arithmetic a test needs, written here on its
-// own so that the tests never lean on the emulator's own framing code.
+// the emulator's pseudo-terminal) and the frame arithmetic a test needs, from tests/support so
+// that the tests never lean on the emulator's own framing code.
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/wire_frames.hpp"
 
 namespace emutest {
 
@@ -54,11 +56,10 @@ private:
     std::unique_ptr<ByteChannel> channel_;
 };
 
-std::uint8_t lrc(const Bytes& data);
-Bytes v1Frame(const Bytes& data);
-std::uint16_t crc16(const Bytes& data);
-// 8F, then LEN SEQ DATA CRC stuffed.
-Bytes v2Packet(std::uint16_t seq, const Bytes& data);
+using testsupport::crc16;
+using testsupport::lrc;
+using testsupport::v1Frame;
+using testsupport::v2Packet;
 
 // "02 01 FC FD" -> bytes.
 Bytes hex(const std::string& text);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/emulator/core/raw_host.hpp"
+#include "tests/support/wire_frames.hpp"
 
 namespace emubench {
 
@@ -26,7 +26,7 @@ PacketHost::~PacketHost() { ::close(fd_); }
 
 Bytes PacketHost::exchange(const Bytes& data) {
     ++seq_;
-    const Bytes wire = emutest::v2Packet(seq_, data);
+    const Bytes wire = testsupport::v2Packet(seq_, data);
     EXPECT_EQ(::send(fd_, wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
     return readAnswer();
 }
@@ -66,7 +66,7 @@ Bytes PacketHost::readAnswer() {
         return {};
     }
     EXPECT_EQ(body[2] | body[3] << 8, seq_);
-    std::uint16_t crc = emutest::crc16(Bytes(body.begin(), body.end() - 2));
+    std::uint16_t crc = testsupport::crc16(Bytes(body.begin(), body.end() - 2));
     EXPECT_EQ(crc, body[body.size() - 2] | body[body.size() - 1] << 8);
     return Bytes(body.begin() + 4, body.end() - 2);
 }

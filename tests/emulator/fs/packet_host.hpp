@@ -1,6 +1,6 @@
 #pragma once
 // The host side of the packet framing over a real TCP connection, its packets made and checked
-// by the raw host's framing so that tests never lean on the emulator's own framing code.
+// by the hand-written frames of tests/support so that tests never lean on the emulator's own framing code.
 #include <cstdint>
 
 #include "tests/emulator/fs/register_bench.hpp"
