@@ -354,6 +354,27 @@ TEST(FacadeLog, DISABLED_ChildSendsWithASecretPassword) {
     EXPECT_EQ(link.finish(), "");
 }
 
+// Over the packet framing a password byte that is the start or escape byte travels as two
+// stuffed bytes; those must be hidden as well.
+TEST(FacadeLog, DISABLED_ChildSendsAStuffedSecretPassword) {
+    RegisterLink link(LinkKind::Tcp4, Framing::V2);
+    link.handshake().exchange("13 21 43 8F 9F", "13 00 1E");
+    link.connect();
+    link.printer().setPassword(0x9F8F4321);
+    EXPECT_EQ(link.printer().beep().result, 0);
+    EXPECT_EQ(link.finish(), "");
+}
+
+TEST(FacadeLog, NoStuffedPasswordReachesALogLine) {
+    const auto child = testsupport::runChildTest("FacadeLog.DISABLED_ChildSendsAStuffedSecretPassword",
+                                                 {{"ORVANTA_DEBUG_CONSOLE", "1"}, {"ORVANTA_LOG_FLAGS", "31"}});
+    ASSERT_TRUE(child.childTestPassed()) << child.describe();
+    EXPECT_NE(child.err.find("**"), std::string::npos) << child.err;
+    for (const char* leak : {"21 43 8F 9F", "21438F9F", "9F 81 9F 83", "9F819F83", "2676966177"}) {
+        EXPECT_EQ(child.err.find(leak), std::string::npos) << leak << "\n" << child.err;
+    }
+}
+
 TEST(FacadeLog, NoPasswordReachesALogLine) {
     const auto child = testsupport::runChildTest("FacadeLog.DISABLED_ChildSendsWithASecretPassword",
                                                  {{"ORVANTA_DEBUG_CONSOLE", "1"}, {"ORVANTA_LOG_FLAGS", "31"}});
