@@ -107,5 +107,31 @@ TEST(CommandsModel, TestsMayReshapeTheRegister) {
     EXPECT_EQ(host.v1Exchange(hex("F7 01")).size(), 35u);
 }
 
+// Every code the register could be sent, cut short or followed by too much, under the right
+// password: each gets an answer that carries its code, never a crash or silence.
+TEST(CommandsMalformed, EveryCodeAtEveryLengthIsAnswered) {
+    orvanta::emulator::RegisterModel model;
+    orvanta::emulator::Faults faults;
+    orvanta::emulator::Dispatcher dispatcher(model, faults);
+    const orvanta::emulator::ConnectionTraits traits{true, true};
+    std::vector<Bytes> heads;
+    for (int code = 0; code <= 0xFF; ++code) {
+        heads.push_back({static_cast<std::uint8_t>(code)});
+        heads.push_back({0xFE, static_cast<std::uint8_t>(code)});
+        heads.push_back({0xFF, static_cast<std::uint8_t>(code)});
+    }
+    for (const Bytes& head : heads) {
+        Bytes request = head;
+        for (std::uint8_t b : {0x1E, 0x00, 0x00, 0x00}) request.push_back(b);
+        for (std::size_t length = 1; length <= head.size() + 4 + 40; ++length) {
+            while (request.size() < length) request.push_back(static_cast<std::uint8_t>(request.size() * 37));
+            const Bytes sent(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(length));
+            const auto ex = dispatcher.execute(sent, traits);
+            ASSERT_FALSE(ex.answer.empty()) << orvanta::emulator::toHex(sent);
+            EXPECT_EQ(ex.answer[0], sent[0]) << orvanta::emulator::toHex(sent);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace emutest
