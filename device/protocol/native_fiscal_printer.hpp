@@ -6,7 +6,8 @@
 // password and sends it. The decoded answer comes back unchanged: the facade judges no
 // result, so a register error arrives as the register's result code, a lost link as -1 and
 // an answer that cannot be decoded as the decoder's code (-9 for one cut short). Its callers
-// decide what a non-zero result means. Only a raw command without bytes throws (126).
+// decide what a non-zero result means. Only arguments refused before anything is sent throw:
+// a raw command without bytes (126), a date or exchange timeout the register cannot hold (-9).
 #include <array>
 #include <chrono>
 #include <cstdint>

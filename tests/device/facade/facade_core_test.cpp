@@ -333,6 +333,28 @@ TEST_P(ConvertingMethods, SendTheirTextInTheRegistersCodePage) { runRow(GetParam
 
 INSTANTIATE_TEST_SUITE_P(Facade, ConvertingMethods, ::testing::ValuesIn(convertingRows()), rowName);
 
+// Dates and the exchange timeout are turned into their bytes before anything else; one the
+// register cannot hold goes no further than the caller.
+TEST(FacadeArguments, DatesAndTimeoutsTheRegisterCannotHoldAreRefusedBeforeSending) {
+    RegisterLink link;
+    link.handshake();
+    link.peer().expectSilence(200ms);
+    link.connect();
+    const auto year2023 = localMoment(2023, 6, 1, 12, 0, 0);
+    const std::pair<const char*, std::function<void(NativeFiscalPrinter&)>> calls[] = {
+        {"dateProgramm 1999", [](NativeFiscalPrinter& p) { p.dateProgramm(localMoment(1999, 12, 31, 12, 0, 0)); }},
+        {"dateConfirmation 2256", [](NativeFiscalPrinter& p) { p.dateConfirmation(localMoment(2256, 1, 1, 12, 0, 0)); }},
+        {"fiscalReportOnDateRange 1999",
+         [&](NativeFiscalPrinter& p) { p.fiscalReportOnDateRange(0, localMoment(1999, 1, 1, 12, 0, 0), year2023); }},
+        {"setExchangeOptions -1 ms", [](NativeFiscalPrinter& p) { p.setExchangeOptions(0, 6, -1); }},
+    };
+    for (const auto& [name, call] : calls) {
+        EXPECT_THROW(call(link.printer()), OutOfRangeException) << name;
+        EXPECT_TRUE(lockIsFree(link.printer())) << name;
+    }
+    EXPECT_EQ(link.finish(), "");
+}
+
 TEST(FacadeFramings, TheSameMethodsRunOverThePacketFramingOnASerialPort) {
     RegisterLink link(LinkKind::Serial, Framing::V2);
     link.handshake()
