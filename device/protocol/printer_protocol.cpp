@@ -79,6 +79,24 @@ std::chrono::milliseconds PrinterProtocol::getCommandTimeout(std::uint16_t code)
     return it == commandTimeouts_.end() ? timeout_ : it->second;
 }
 
+BaseResponse PrinterProtocol::sendPrepared(const BaseCommand& command) {
+    Lock guard(mutex_);
+    BaseResponse answer;
+    answer.command = command.code();
+    ExchangeStream exchange(*this);
+    ByteStream& stream = exchange.get();
+    stream.reset(false);
+    CommandScope scope(command, *this, answer, getCommandTimeout(command.code()), stream);
+    if (!isConnected() || runTransfer(command, scope, answer) != 0) return answer;
+    try {
+        answer = command.readResponse(stream);
+    } catch (const Exception& e) {
+        answer.result = e.code();
+        updateConnectionState();
+    }
+    return answer;
+}
+
 int PrinterProtocol::runTransfer(const BaseCommand& command, CommandScope& scope, BaseResponse& answer) {
     try {
         answer.result = transfer(command, scope);

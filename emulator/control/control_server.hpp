@@ -5,6 +5,7 @@
 // Lines (each answered by "OK", "ERROR <why>", or data lines closed by "END"):
 //   fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]   add a knob
 //   fs KEY=VALUE ...                                                fiscal-storage settings (fs_knobs.hpp)
+//   error-text CODE TEXT                                            what 0x6B answers for CODE (0-255)
 //   clear                                                           drop every knob
 //   faults                                                          list the knobs
 //   requests                                                        every request so far
