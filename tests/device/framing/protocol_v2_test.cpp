@@ -49,7 +49,9 @@ TEST(V2Codec, UnstuffTable) {
         auto bytes = hexBytes(c.in);
         const auto n = ProtocolV2::unstuff(bytes);
         EXPECT_EQ(n, c.length) << c.in;
-        if (n >= 0) EXPECT_EQ(toHex(Bytes(bytes.begin(), bytes.begin() + n)), c.out) << c.in;
+        if (n >= 0) {
+            EXPECT_EQ(toHex(Bytes(bytes.begin(), bytes.begin() + n)), c.out) << c.in;
+        }
     }
 }
 
