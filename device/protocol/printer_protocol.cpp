@@ -80,21 +80,15 @@ std::chrono::milliseconds PrinterProtocol::getCommandTimeout(std::uint16_t code)
 }
 
 BaseResponse PrinterProtocol::sendPrepared(const BaseCommand& command) {
-    Lock guard(mutex_);
-    BaseResponse answer;
-    answer.command = command.code();
-    ExchangeStream exchange(*this);
-    ByteStream& stream = exchange.get();
-    stream.reset(false);
-    CommandScope scope(command, *this, answer, getCommandTimeout(command.code()), stream);
-    if (!isConnected() || runTransfer(command, scope, answer) != 0) return answer;
     try {
-        answer = command.readResponse(stream);
+        return send<BaseResponse>(command);
     } catch (const Exception& e) {
-        answer.result = e.code();
         updateConnectionState();
+        BaseResponse answer;
+        answer.result = e.code();
+        answer.command = command.code();
+        return answer;
     }
-    return answer;
 }
 
 int PrinterProtocol::runTransfer(const BaseCommand& command, CommandScope& scope, BaseResponse& answer) {
