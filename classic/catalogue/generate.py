@@ -366,9 +366,10 @@ def emit_settings(settings):
 
 
 def emit_enums(enums):
-    out = [HEAD, "// Included inside the class classic_interface.\n"]
+    out = [HEAD, "// Included inside the class classic_interface. Every int is a value of these types (the\n",
+           "// accessors keep numbers without an enumerator), hence the fixed underlying type.\n"]
     for name, values in enums.items():
-        out.append("enum {} {{ {} }};\n".format(name, ", ".join("{} = {}".format(e, v) for e, v in values)))
+        out.append("enum {} : int {{ {} }};\n".format(name, ", ".join("{} = {}".format(e, v) for e, v in values)))
     return "".join(out)
 
 
