@@ -17,4 +17,8 @@ if(whole_archives)
   list(JOIN whole_archives "," archive_list)
   target_link_options(classic_orvanta PRIVATE "LINKER:--whole-archive,${archive_list},--no-whole-archive")
 endif()
-target_link_options(classic_orvanta PRIVATE -Wl,--no-undefined)
+# Every symbol is resolved inside the library or its dependencies; not so under clang's
+# sanitizers, whose runtime only an executable links.
+if(NOT (ORVANTA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  target_link_options(classic_orvanta PRIVATE -Wl,--no-undefined)
+endif()
