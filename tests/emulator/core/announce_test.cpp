@@ -22,6 +22,7 @@ TEST(EmulatorAnnouncer, SendsItsTcpEndpointAgainEveryPeriod) {
     const auto announcer = emulator.announce(tcp, {"127.0.0.1", inbox.port(), 20ms});
     const std::string expected = "KKT SN 12345678; IP 127.0.0.1; port " + std::to_string(tcp.port);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(inbox.next(), expected) << i;
+    announcer->stop();
     EXPECT_GE(announcer->sent(), 3u);
 }
 
