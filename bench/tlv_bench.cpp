@@ -3,12 +3,9 @@
 // and written as JSON. Each step is timed against a bare walk over the same TLV headers, the
 // least any reader of the buffer does; the JSON step also against Boost.JSON serialising an
 // equal value built beforehand, which is what is left of it once the values are converted.
-// Work and baseline alternate in rounds of about 20 ms each; a figure is the median of the
-// per-round ratios, with their spread (highest over lowest ratio) beside it.
-#include <algorithm>
-#include <chrono>
+// Work and baseline alternate in rounds; a figure is the median of the per-round ratios, with
+// their spread beside it.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
+#include "bench/bench_support.hpp"
 #include "device/services/tlv/tag_info.hpp"
 #include "device/services/tlv/tlv_parse.hpp"
 #include "device/services/tlv/tlv_text.hpp"
@@ -25,7 +23,6 @@
 namespace {
 
 using namespace orvanta::tlv;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kItems = 200;
 
@@ -74,40 +71,7 @@ std::size_t walkHeaders(const std::uint8_t* data, std::size_t length) {
 
 TlvList parseReceipt() { return parseTLV(receiptBytes().data(), receiptBytes().size(), 1, getTagInfo); }
 
-struct Ratio {
-    double workNanos;  // median time of one call of the work
-    double median;
-    double spread;
-};
-
-// Rounds of about 20 ms of `work`, then as long of `baseline`; each round's ratio of the time
-// per call.
-Ratio interleaved(const std::function<void()>& work, const std::function<void()>& baseline) {
-    auto perCall = [](const std::function<void()>& f) {
-        std::size_t runs = 0;
-        const auto start = Clock::now();
-        auto now = start;
-        do {
-            f();
-            ++runs;
-            now = Clock::now();
-        } while (now - start < std::chrono::milliseconds(20));
-        return std::chrono::duration<double, std::nano>(now - start).count() / static_cast<double>(runs);
-    };
-    work();
-    baseline();
-    std::vector<double> ratios, works;
-    for (int round = 0; round < 15; ++round) {
-        const double w = perCall(work);
-        ratios.push_back(w / perCall(baseline));
-        works.push_back(w);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(works.begin(), works.end());
-    return {works[works.size() / 2], ratios[ratios.size() / 2], ratios.back() / ratios.front()};
-}
-
-void report(benchmark::State& state, const char* limit, const Ratio& ratio) {
+void report(benchmark::State& state, const char* limit, const orvanta::bench::RoundRatios& ratio) {
     state.counters[fmt::format("vs_{}", limit)] = ratio.median;
     state.counters[fmt::format("spread_{}", limit)] = ratio.spread;
 }
@@ -116,7 +80,7 @@ void walkBaseline() { benchmark::DoNotOptimize(walkHeaders(receiptBytes().data()
 
 void BM_TlvParseReceipt200(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(parseReceipt());
-    const Ratio walk = interleaved([] { benchmark::DoNotOptimize(parseReceipt()); }, walkBaseline);
+    const auto walk = orvanta::bench::medianRatio([] { benchmark::DoNotOptimize(parseReceipt()); }, walkBaseline);
     state.counters["parse_us"] = walk.workNanos / 1000;
     state.counters["bytes"] = static_cast<double>(receiptBytes().size());
     report(state, "walk", walk);
@@ -125,7 +89,7 @@ void BM_TlvParseReceipt200(benchmark::State& state) {
 void BM_TlvToTextReceipt200(benchmark::State& state) {
     const TlvList list = parseReceipt();
     for (auto _ : state) benchmark::DoNotOptimize(tlvToText(list, true));
-    const Ratio walk = interleaved([&] { benchmark::DoNotOptimize(tlvToText(list, true)); }, walkBaseline);
+    const auto walk = orvanta::bench::medianRatio([&] { benchmark::DoNotOptimize(tlvToText(list, true)); }, walkBaseline);
     state.counters["text_us"] = walk.workNanos / 1000;
     report(state, "walk", walk);
 }
@@ -135,8 +99,8 @@ void BM_TlvToJsonReceipt200(benchmark::State& state) {
     const boost::json::value prebuilt = boost::json::parse(tlvListToJson(list));
     const auto json = [&] { benchmark::DoNotOptimize(tlvListToJson(list)); };
     for (auto _ : state) json();
-    const Ratio walk = interleaved(json, walkBaseline);
-    const Ratio serialise = interleaved(json, [&] { benchmark::DoNotOptimize(boost::json::serialize(prebuilt)); });
+    const auto walk = orvanta::bench::medianRatio(json, walkBaseline);
+    const auto serialise = orvanta::bench::medianRatio(json, [&] { benchmark::DoNotOptimize(boost::json::serialize(prebuilt)); });
     state.counters["json_us"] = walk.workNanos / 1000;
     report(state, "walk", walk);
     report(state, "boost_serialize", serialise);
