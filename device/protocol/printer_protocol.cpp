@@ -22,7 +22,7 @@ PrinterProtocol::PrinterProtocol(std::unique_ptr<ventrix::IoLayer> transport,
       bufferSize_(bufferSize),
       logger_(std::move(logger)),
       commandTimeouts_(getCommandsTimeoutsFromENV()),
-      exchangeStream_(bufferSize) {
+      exchangeStream_(0) {
     context_.protocol = protocolKind;
     logger_->set_level(exchangeLinesOn() ? spdlog::level::debug : spdlog::level::info);
 }
@@ -79,6 +79,18 @@ std::chrono::milliseconds PrinterProtocol::getCommandTimeout(std::uint16_t code)
     return it == commandTimeouts_.end() ? timeout_ : it->second;
 }
 
+BaseResponse PrinterProtocol::sendPrepared(const BaseCommand& command) {
+    try {
+        return send<BaseResponse>(command);
+    } catch (const Exception& e) {
+        updateConnectionState();
+        BaseResponse answer;
+        answer.result = e.code();
+        answer.command = command.code();
+        return answer;
+    }
+}
+
 int PrinterProtocol::runTransfer(const BaseCommand& command, CommandScope& scope, BaseResponse& answer) {
     try {
         answer.result = transfer(command, scope);
@@ -124,6 +136,10 @@ PrinterProtocol::ExchangeStream::ExchangeStream(PrinterProtocol& protocol) : pro
     } else {
         protocol_.exchangeStreamInUse_ = true;
         stream_ = &protocol_.exchangeStream_;
+        // Sized at the first exchange, not when the protocol is made: the packet framing's
+        // 128 KiB would cost every protocol made (one per port a search tries) its fill.
+        auto& buffer = stream_->buffer();
+        if (buffer.size() < protocol_.bufferSize_) buffer.resize(protocol_.bufferSize_);
     }
 }
 
