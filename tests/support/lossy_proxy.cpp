@@ -106,10 +106,12 @@ bool LossyProxy::carry(int from, int to, bool towardTarget) {
         std::lock_guard lock(mutex_);
         const LossOdds& odds = towardTarget ? toTarget_ : fromTarget_;
         Counts& counts = towardTarget ? toTargetCounts_ : fromTargetCounts_;
+        counts.taken += size;
         if (size >= odds.smallest) {
             std::uniform_real_distribution<double> chance(0.0, 1.0);
             if (chance(random_) < odds.drop) {
                 ++counts.dropped;
+                counts.settled += size;
                 return true;
             }
             if (chance(random_) < odds.damage) {
@@ -121,7 +123,9 @@ bool LossyProxy::carry(int from, int to, bool towardTarget) {
     }
     const std::size_t written = writeWithTimeout(to, chunk, size, std::chrono::milliseconds(1000));
     std::lock_guard lock(mutex_);
-    (towardTarget ? toTargetCounts_ : fromTargetCounts_).carried += written;
+    Counts& counts = towardTarget ? toTargetCounts_ : fromTargetCounts_;
+    counts.carried += written;
+    counts.settled += size;
     return written == size;
 }
 

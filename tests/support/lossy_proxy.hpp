@@ -48,6 +48,8 @@ public:
         std::size_t dropped = 0;  // chunks
         std::size_t damaged = 0;  // chunks
         std::size_t carried = 0;  // bytes handed on, damaged ones included
+        std::size_t taken = 0;    // bytes read off the source
+        std::size_t settled = 0;  // of those, bytes handed on or dropped: the rest is in hand
     };
     Counts toTarget() const;
     Counts fromTarget() const;

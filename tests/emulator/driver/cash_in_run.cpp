@@ -1,6 +1,7 @@
 #include "tests/emulator/driver/cash_in_run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <random>
@@ -13,6 +14,8 @@
 #include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
 #include "tests/support/lossy_proxy.hpp"
+#include "tools/io/io_layer.hpp"
+#include "tools/log/logger.hpp"
 #include "tools/uri/create_io_layer.hpp"
 
 namespace orvanta::faultrun {
@@ -24,6 +27,48 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t kCashIn = 0x50;
 constexpr int kMostTries = 100;  // calls of one cash-in under the repeating policy
+
+// The host's transport with a count of the bytes it wrote, so that a paced run knows when the
+// proxy has taken all of them.
+class CountingLink final : public ventrix::IoLayer {
+public:
+    explicit CountingLink(std::unique_ptr<ventrix::IoLayer> inner)
+        : IoLayer(ventrix::getLogger("CountingLink"), true, false), inner_(std::move(inner)) {}
+    ~CountingLink() override { close(); }
+
+    std::size_t written() const { return written_; }
+
+    void setTimeout(std::chrono::milliseconds value) override {
+        IoLayer::setTimeout(value);
+        inner_->setTimeout(value);
+    }
+    bool isNetwork() const override { return inner_->isNetwork(); }
+    using IoLayer::readSome;
+    using IoLayer::writeSome;
+    std::int64_t writeSome(const void* data, std::size_t size) override {
+        const auto n = inner_->writeSome(data, size);
+        if (n > 0) written_ += static_cast<std::size_t>(n);
+        return followClose(n);
+    }
+    std::int64_t readSome(void* data, std::size_t size) override { return followClose(inner_->readSome(data, size)); }
+
+protected:
+    bool doOpen() override { return inner_->open(); }
+    void doClose() override { inner_->close(); }
+    bool doClearInput() override { return inner_->clearInput(); }
+    bool doHasInput() override { return inner_->hasInput(); }
+
+private:
+    // A transport closes itself when its connection fails; so does this one then, so that the
+    // protocol sees the link down and a reconnect opens it again.
+    std::int64_t followClose(std::int64_t n) {
+        if (!inner_->isOpen()) close();
+        return n;
+    }
+
+    std::unique_ptr<ventrix::IoLayer> inner_;
+    std::atomic<std::size_t> written_{0};
+};
 
 struct Outcome {
     int result = 0;
@@ -113,7 +158,9 @@ RunCounts runCashIns(const RunSettings& s) {
                                                                testsupport::LossOdds{}, s.seed);
     const std::string uri = fmt::format("tcp://127.0.0.1:{}?protocol={}&timeout={}", proxy ? proxy->port() : endpoint.port,
                                         emu::framingName(s.framing), s.timeout.count());
-    NativeFiscalPrinter printer(getProtocolFromString(uri, createIoLayerFromURI(uri)));
+    auto link = std::make_unique<CountingLink>(createIoLayerFromURI(uri));
+    const CountingLink& hostSide = *link;
+    NativeFiscalPrinter printer(getProtocolFromString(uri, std::move(link)));
     RunCounts counts;
     counts.operations = s.operations;
     // The shift opens on a clean line; the losses begin with the cash-ins.
@@ -128,8 +175,8 @@ RunCounts runCashIns(const RunSettings& s) {
         ++counts.reconnects;
         printer.connect();
     };
-    // Waits until the register has handled every byte the proxy brought it and the proxy has
-    // brought the host every byte the register sent.
+    // Waits until the proxy has taken every byte the host wrote, the register has handled
+    // every byte the proxy brought it, and the proxy has passed on every byte the register sent.
     const auto settle = [&] {
         const auto giveUp = Clock::now() + std::chrono::seconds(2);
         while (Clock::now() < giveUp) {
@@ -139,7 +186,11 @@ RunCounts runCashIns(const RunSettings& s) {
                 handled += journal->handledBytes();
                 sent += journal->byteCount(emu::Direction::Sent);
             }
-            if (handled == proxy->toTarget().carried && sent == proxy->fromTarget().carried) return;
+            const auto up = proxy->toTarget();
+            const auto down = proxy->fromTarget();
+            if (up.taken == hostSide.written() && up.settled == up.taken && handled == up.carried &&
+                down.taken == sent && down.settled == down.taken)
+                return;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     };
