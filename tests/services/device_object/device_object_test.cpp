@@ -163,6 +163,10 @@ TEST_P(DroppedLink, AFailedReconnectIsLeftToTheNextCommand) {
 
 INSTANTIATE_TEST_SUITE_P(Framings, DroppedLink, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
 
+TEST(DeviceObjectLifetime, IsNeverMadeWithoutAFacade) {
+    EXPECT_THROW(ZelmorFiscalPrinter(nullptr), LogicException);
+}
+
 // Under AddressSanitizer: the facade's protocol must not keep pointing at the dead object.
 TEST(DeviceObjectLifetime, AFacadeKeptAfterItsDeviceObjectDiesStillSends) {
     EmulatedDevice reg;
