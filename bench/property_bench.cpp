@@ -20,22 +20,35 @@ namespace bench = orvanta::bench;
 using Impl = classic_interface::Impl;
 
 // The limit: a value behind a virtual call, as a record's read is behind the notificator's.
+// Not inlined, as the notificator's answer is not.
 struct PlainStore {
     virtual ~PlainStore() = default;
-    virtual int get() const { return value; }
-    virtual void set(int v) { value = v; }
+    [[gnu::noinline]] virtual int get() const { return value; }
+    [[gnu::noinline]] virtual void set(int v) { value = v; }
     int value = 0;
 };
 struct PlainStoreImpl final : PlainStore {};
 
+// Hidden from the optimiser, so that every call stays a virtual one.
 PlainStore& plainStore() {
     static PlainStoreImpl store;
-    return store;
+    PlainStore* hidden = &store;
+    benchmark::DoNotOptimize(hidden);
+    return *hidden;
 }
 
-void report(benchmark::State& state, const bench::Figures& figures, const char* limit) {
-    state.counters["call_ns"] = figures.work;
+void report(benchmark::State& state, const bench::Figures& figures, const char* limit, int batch = 1) {
+    state.counters["call_ns"] = figures.work / batch;
     state.counters[std::string("vs_") + limit] = figures.work / figures.baseline;
+}
+
+// Accessor calls are timed a thousand at a time, so that reading the clock does not hide them.
+constexpr int kBatch = 1000;
+template <typename F>
+auto batched(F f) {
+    return [f] {
+        for (int k = 0; k < kBatch; ++k) f();
+    };
 }
 
 void runGetter(benchmark::State& state, bool tracking) {
@@ -43,10 +56,14 @@ void runGetter(benchmark::State& state, bool tracking) {
     impl->useDefaultPropertyIfNotSetByUser = tracking;
     impl->Set_Department(7);  // touched, so tracking on reads the stored value
     PlainStore& plain = plainStore();
-    auto work = [&] { benchmark::DoNotOptimize(impl->Get_Department()); };
-    auto baseline = [&] { benchmark::DoNotOptimize(plain.get()); };
+    auto work = batched([&] { benchmark::DoNotOptimize(impl->Get_Department()); });
+    auto baseline = batched([&] {
+        PlainStore* store = &plain;
+        benchmark::DoNotOptimize(store);
+        benchmark::DoNotOptimize(store->get());
+    });
     for (auto _ : state) work();
-    report(state, bench::nanosPerCall(work, baseline), "virtual");
+    report(state, bench::nanosPerCall(work, baseline), "virtual", kBatch);
 }
 
 void runSetter(benchmark::State& state, bool tracking, bool callback) {
@@ -56,11 +73,15 @@ void runSetter(benchmark::State& state, bool tracking, bool callback) {
     if (callback) impl->setPropertyTouchedCallback([&](const std::string& name) { touches += name.size(); });
     PlainStore& plain = plainStore();
     int i = 0;
-    auto work = [&] { impl->Set_Department(++i & 1); };
-    auto baseline = [&] { plain.set(++i & 1); };
+    auto work = batched([&] { impl->Set_Department(++i & 1); });
+    auto baseline = batched([&] {
+        PlainStore* store = &plain;
+        benchmark::DoNotOptimize(store);
+        store->set(++i & 1);
+    });
     for (auto _ : state) work();
     benchmark::DoNotOptimize(touches);
-    report(state, bench::nanosPerCall(work, baseline), "virtual");
+    report(state, bench::nanosPerCall(work, baseline), "virtual", kBatch);
 }
 
 void BM_PropertyGet(benchmark::State& state) { runGetter(state, false); }

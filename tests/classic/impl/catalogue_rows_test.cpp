@@ -104,8 +104,10 @@ TEST(CatalogueRows, HoldTheSpecifiedCounts) {
     auto owns = [](const Row& r) { return r.record == "self"; };
     EXPECT_EQ(count(owns), 752);
     const std::map<std::string_view, int> byStorage{{"i32", 458}, {"i64", 65}, {"f64", 5}, {"bool", 108}, {"str", 112}, {"bytes", 4}};
-    for (const auto& [storage, expected] : byStorage)
-        EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.storage == storage; }), expected) << storage;
+    for (const auto& [storage, expected] : byStorage) {
+        const auto wanted = storage;  // a structured binding cannot be captured before C++20's fix in clang 16
+        EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.storage == wanted; }), expected) << storage;
+    }
     EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.access == "rw"; }), 560);
     EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.access == "ro"; }), 191);
     EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.access == "internal"; }), 1);
