@@ -3,6 +3,9 @@
 #include <poll.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <charconv>
+#include <optional>
+#include <utility>
 #include <list>
 #include <mutex>
 #include <sstream>
@@ -18,16 +21,26 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr std::string_view HELP =
-    "fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]\n"
-    "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"
-    "   notification-block, marking-storage, phase)\n"
-    "clear\n"
-    "faults\n"
-    "requests\n"
-    "events\n"
-    "receipts\n"
-    "END\n";
+// The reply to "help": every command, and every fault name from the fault table itself.
+std::string helpText() {
+    std::string out =
+        "fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]\n"
+        "   NAME:";
+    for (std::string_view name : faultNames()) out += " " + std::string(name);
+    out +=
+        "\n"
+        "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"
+        "   notification-block, marking-storage, phase)\n"
+        "error-text CODE TEXT (CODE 0-255, TEXT in UTF-8)\n"
+        "clear\n"
+        "faults\n"
+        "reset\n"
+        "requests\n"
+        "events\n"
+        "receipts\n"
+        "END\n";
+    return out;
+}
 
 std::string requestLine(const Journal& journal, const RequestRecord& r) {
     std::ostringstream out;
@@ -38,6 +51,20 @@ std::string requestLine(const Journal& journal, const RequestRecord& r) {
     out << ' ' << dispositionName(r.disposition) << " result=" << int(r.result) << " request=" << toHex(r.request, 0)
         << " answer=" << toHex(r.answer, 0) << '\n';
     return out.str();
+}
+
+// "CODE TEXT": a decimal code of one byte, one blank, then the text to the end of the line.
+std::optional<std::pair<std::uint8_t, std::string>> parseErrorText(std::string_view rest, std::string& error) {
+    const auto blank = rest.find(' ');
+    const std::string_view digits = rest.substr(0, blank);
+    unsigned code = 0;
+    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size() || code > 255) {
+        error = "error-text needs a code 0-255, then the text";
+        return std::nullopt;
+    }
+    const std::string_view text = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    return std::pair{static_cast<std::uint8_t>(code), std::string(text)};
 }
 
 }  // namespace
@@ -56,6 +83,17 @@ std::string ControlCommands::execute(std::string_view line) {
         auto error = emulator_.model().with(
             [&](RegisterState& s) { return applyFsKnobs(s.fs, line.substr(std::min(line.size(), word.size() + 1))); });
         return error ? "ERROR " + *error + "\n" : "OK\n";
+    }
+    if (word == "error-text") {
+        std::string error;
+        auto text = parseErrorText(line.substr(std::min(line.size(), word.size() + 1)), error);
+        if (!text) return "ERROR " + error + "\n";
+        emulator_.model().with([&](RegisterState& s) { s.errorTexts[text->first] = std::move(text->second); });
+        return "OK\n";
+    }
+    if (word == "reset") {
+        emulator_.reset();
+        return "OK\n";
     }
     if (word == "clear") {
         emulator_.faults().clear();
@@ -92,7 +130,7 @@ std::string ControlCommands::execute(std::string_view line) {
         });
         return out + "END\n";
     }
-    if (word == "help") return std::string(HELP);
+    if (word == "help") return helpText();
     return "ERROR unknown command: " + std::string(word) + "\n";
 }
 

@@ -7,7 +7,7 @@ namespace orvanta {
 std::uint32_t deviceTextMax(const ByteStream& stream, const CommandContext* context, std::uint32_t fixedMax) {
     if (context == nullptr || context->device == nullptr) return fixedMax;
     DeviceContext& device = *context->device;
-    if (!device.deviceProperties().hasPlatformFlag()) return fixedMax;
+    if (!device.getDeviceProperties().hasPlatformFlag()) return fixedMax;
     return device.maxTextLength(stream);
 }
 

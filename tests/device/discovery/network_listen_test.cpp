@@ -9,16 +9,21 @@
 #include "device/services/discovery/device_discoverer.hpp"
 #include "device/services/discovery/udp_broadcast_receiver.hpp"
 #include "emulator/emulator.hpp"
-#include "tests/device/discovery/udp_peer.hpp"
 #include "tests/support/log_lines.hpp"
+#include "tests/support/udp_peer.hpp"
 
 namespace discoverytest {
 namespace {
 
 using orvanta::DeviceDiscoverer;
 using Device = DeviceDiscoverer::NetworkDevice;
+using testsupport::freeUdpPort;
 using testsupport::LogLines;
+using testsupport::PortHolder;
+using testsupport::udpPortBound;
+using testsupport::UdpSender;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 const bool logCaught = LogLines::catchAll();
 
@@ -135,6 +140,7 @@ TEST(NetworkDiscovery, DatagramsThatNameNoTrustworthyRegisterAreSkipped) {
         {"sent by another", "127.0.0.2", announcement("1", "127.0.0.1", "7778"), 'I',
          "device on 127.0.0.1 announced from 127.0.0.2, skipping"},
         {"no match", "127.0.0.1", "KKT SN x; IP 127.0.0.1; port 7778", 'I', "message does not contain valid KKT broadcast"},
+        {"empty", "127.0.0.1", "", 'I', "message does not contain valid KKT broadcast"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
