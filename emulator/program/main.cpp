@@ -38,6 +38,7 @@ const char* const USAGE =
     "  --protocol v1|v2      framing: v1 the byte framing (default), v2 the packet framing\n"
     "  --password N          password of operator 1 (default 1)\n"
     "  --admin-password N    password of the system administrator (default 30)\n"
+    "  --wide-platform       a platform model (parameter 23) taking commands of 300 bytes\n"
     "  --answer-prefix       v1: send 0xFF before the ACK of every answer\n"
     "  --sync-sequence N     v2: answer the synchronisation with sequence number N\n"
     "                        (default: the last executed one)\n"
@@ -117,6 +118,8 @@ std::string parse(int argc, char** argv, Options& o) {
             } else {
                 (arg == "--password" ? o.settings.operatorPassword : o.settings.sysAdminPassword) = n;
             }
+        } else if (arg == "--wide-platform") {
+            o.settings.widePlatform = true;
         } else if (arg == "--answer-prefix") {
             o.settings.responder.v1AnswerPrefix = true;
         } else if (arg == "--sync-sequence") {
