@@ -27,6 +27,3 @@ endif()
 if(ORVANTA_BENCH AND NOT ORVANTA_FUZZ)
   find_package(benchmark REQUIRED)
 endif()
-
-# spdlog and fmt are used as shared libraries from Debian; use the compiled fmt.
-add_compile_definitions(SPDLOG_FMT_EXTERNAL BOOST_ASIO_NO_DEPRECATED)

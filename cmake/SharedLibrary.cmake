@@ -17,5 +17,9 @@ foreach(t IN LISTS layer_targets)
   # The usual link after the objects brings in each layer's own dependencies.
   target_link_libraries(classic_orvanta PRIVATE ${t})
 endforeach()
-target_link_options(classic_orvanta PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL
-                    -Wl,--version-script=${ORVANTA_EXPORT_MAP})
+# Every symbol is resolved inside the library or its dependencies; not so under clang's
+# sanitizers, whose runtime only an executable links.
+if(NOT (ORVANTA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  target_link_options(classic_orvanta PRIVATE -Wl,--no-undefined)
+endif()
+target_link_options(classic_orvanta PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${ORVANTA_EXPORT_MAP})

@@ -5,5 +5,7 @@ function(orvanta_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LINKS} orvanta_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  # A DISABLED_ test is the child half of a test that needs a fresh process: its parent runs it
+  # in one (tests/support/subprocess.hpp), so ctest neither runs nor lists it.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_FILTER "-*DISABLED_*" PROPERTIES TIMEOUT 300)
 endfunction()

@@ -22,7 +22,7 @@ PrinterProtocol::PrinterProtocol(std::unique_ptr<ventrix::IoLayer> transport,
       bufferSize_(bufferSize),
       logger_(std::move(logger)),
       commandTimeouts_(getCommandsTimeoutsFromENV()),
-      exchangeStream_(bufferSize) {
+      exchangeStream_(0) {
     context_.protocol = protocolKind;
     logger_->set_level(exchangeLinesOn() ? spdlog::level::debug : spdlog::level::info);
 }
@@ -124,6 +124,10 @@ PrinterProtocol::ExchangeStream::ExchangeStream(PrinterProtocol& protocol) : pro
     } else {
         protocol_.exchangeStreamInUse_ = true;
         stream_ = &protocol_.exchangeStream_;
+        // Sized at the first exchange, not when the protocol is made: the packet framing's
+        // 128 KiB would cost every protocol made (one per port a search tries) its fill.
+        auto& buffer = stream_->buffer();
+        if (buffer.size() < protocol_.bufferSize_) buffer.resize(protocol_.bufferSize_);
     }
 }
 

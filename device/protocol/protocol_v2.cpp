@@ -1,9 +1,9 @@
 #include "device/protocol/protocol_v2.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
-#include <boost/crc.hpp>
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
@@ -23,6 +23,26 @@ std::shared_ptr<spdlog::logger> makeLogger(const void* self) {
 
 std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+// CRC-16/CCITT-FALSE eight bytes a step: table k gives the CRC of a byte followed by k zero
+// bytes, so the bytes of a step are looked up independently of each other.
+constexpr std::size_t kCrcSlice = 8;
+using CrcTables = std::array<std::array<std::uint16_t, 256>, kCrcSlice>;
+constexpr CrcTables kCrcTables = [] {
+    CrcTables tables{};
+    for (unsigned b = 0; b < 256; ++b) {
+        auto crc = static_cast<std::uint16_t>(b << 8);
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+        tables[0][b] = crc;
+    }
+    for (std::size_t k = 1; k < kCrcSlice; ++k) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const std::uint16_t previous = tables[k - 1][b];
+            tables[k][b] = static_cast<std::uint16_t>(previous << 8 ^ tables[0][previous >> 8]);
+        }
+    }
+    return tables;
+}();
+
 constexpr std::size_t headerSize = 5;  // start byte, LEN, SEQ
 
 // How many of the `size` raw bytes at `raw` make up to `wanted` unstuffed bytes.
@@ -40,34 +60,48 @@ ProtocolV2::ProtocolV2(std::unique_ptr<ventrix::IoLayer> transport)
 ProtocolV2::~ProtocolV2() { disconnect(); }
 
 std::uint16_t ProtocolV2::crc16(std::span<const std::uint8_t> bytes, std::uint16_t start) {
-    boost::crc_optimal<16, 0x1021, 0xFFFF, 0, false, false> crc(start);
-    crc.process_bytes(bytes.data(), bytes.size());
-    return crc.checksum();
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    std::uint16_t crc = start;
+    for (; left >= kCrcSlice; left -= kCrcSlice, p += kCrcSlice) {
+        // The first two bytes meet the running CRC; the other six only their own tables.
+        const std::uint16_t head = static_cast<std::uint16_t>(crc ^ (p[0] << 8 | p[1]));
+        crc = static_cast<std::uint16_t>(kCrcTables[7][head >> 8] ^ kCrcTables[6][head & 0xFF] ^ kCrcTables[5][p[2]] ^
+                                         kCrcTables[4][p[3]] ^ kCrcTables[3][p[4]] ^ kCrcTables[2][p[5]] ^
+                                         kCrcTables[1][p[6]] ^ kCrcTables[0][p[7]]);
+    }
+    for (; left > 0; --left, ++p) crc = static_cast<std::uint16_t>(crc << 8 ^ kCrcTables[0][(crc >> 8 ^ *p) & 0xFF]);
+    return crc;
 }
 
 std::int64_t ProtocolV2::unstuff(std::span<std::uint8_t> bytes) {
     if (bytes.empty()) return 0;
     if (bytes.back() == START || bytes.back() == ESCAPE) return -1;
-    std::size_t out = 0;
-    bool escaped = false;
-    for (const auto b : bytes) {
-        if (b == START) return -1;
-        if (escaped) {
-            if (b == ESCAPED_START) {
-                bytes[out++] = START;
-            } else if (b == ESCAPED_ESCAPE) {
-                bytes[out++] = ESCAPE;
-            } else {
-                return -1;
-            }
-            escaped = false;
-        } else if (b == ESCAPE) {
-            escaped = true;
+    std::uint8_t* const begin = bytes.data();
+    const std::uint8_t* const end = begin + bytes.size();
+    if (std::memchr(begin, START, bytes.size()) != nullptr) return -1;
+    // Escapes are rare in real data: the runs between them move down in one piece each.
+    auto* in = static_cast<const std::uint8_t*>(std::memchr(begin, ESCAPE, bytes.size()));
+    if (in == nullptr) return static_cast<std::int64_t>(bytes.size());
+    std::uint8_t* out = begin + (in - begin);
+    while (in < end) {
+        // An escape here is never the last byte, so the one it escapes is in the range.
+        if (in[1] == ESCAPED_START) {
+            *out++ = START;
+        } else if (in[1] == ESCAPED_ESCAPE) {
+            *out++ = ESCAPE;
         } else {
-            bytes[out++] = b;
+            return -1;
         }
+        in += 2;
+        auto* next = static_cast<const std::uint8_t*>(std::memchr(in, ESCAPE, static_cast<std::size_t>(end - in)));
+        if (next == nullptr) next = end;
+        const auto run = static_cast<std::size_t>(next - in);
+        std::memmove(out, in, run);
+        out += run;
+        in = next;
     }
-    return static_cast<std::int64_t>(out);
+    return out - begin;
 }
 
 void ProtocolV2::stuff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {

@@ -24,8 +24,7 @@ Bytes checkAnswer(const FsMarking& m) {
         case MarkingServerAnswer::NoBlock: break;
         case MarkingServerAnswer::Ok:
             local |= SERVER_CHECKED | SERVER_VALID;
-            server = {0x00, m.serverStatus};
-            server.insert(server.end(), m.serverTlv.begin(), m.serverTlv.end());
+            server = ByteWriter().u8(0x00).u8(m.serverStatus).bytes(m.serverTlv).take();
             break;
         case MarkingServerAnswer::Code20:
             local |= SERVER_CHECKED;

@@ -28,17 +28,19 @@ enum class PrintKind {
     Barcode2D,     // 0xDE
 };
 
+// Every member has an initializer: a line is written with the fields its kind uses, the rest
+// left at their defaults.
 struct PrintedLine {
     PrintKind kind = PrintKind::Line;
-    std::string text;             // UTF-8, up to the first zero byte
+    std::string text{};           // UTF-8, up to the first zero byte
     std::uint8_t flags = 0;       // print flags, cut type, feed flags, barcode type
     std::uint8_t font = 0;        // LineWithFont only
     std::uint32_t number = 0;     // title: document number; feed: lines; graphics: first line
     std::uint32_t last = 0;       // graphics: last line
     std::uint16_t repeat = 0;     // barcode line
-    std::optional<std::uint8_t> alignment;  // barcode line and 2D barcode: when it was sent
+    std::optional<std::uint8_t> alignment{};  // barcode line and 2D barcode: when it was sent
     std::uint64_t value = 0;      // one-dimensional barcode
-    Bytes data;                   // barcode line bytes, graphics lines, 2D barcode data
+    Bytes data{};                 // barcode line bytes, graphics lines, 2D barcode data
 };
 
 struct FontMetrics {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 namespace ventrix {
 namespace {
@@ -89,49 +89,52 @@ std::string mapBytes(std::string_view text, const ByteMap& map) {
     return out;
 }
 
-// From a packed UTF-8 character back to its Windows-1251 byte. Two-byte characters, the
-// Cyrillic letters among them, are found by direct index; the few three-byte ones (typographic
-// signs) by binary search.
-class Cp1251ReverseMap {
-public:
-    Cp1251ReverseMap() {
-        for (std::size_t i = 0; i < kCp1251Utf8.size(); ++i) {
-            const std::uint32_t packed = kCp1251Utf8[i];
-            const auto byte = static_cast<std::uint8_t>(0x80 + i);
-            if (packed == 0) continue;
-            if (packed <= 0xFFFF)
-                twoByte_[twoByteIndex(packed >> 8, packed & 0xFF)] = byte;
-            else
-                threeByte_.emplace_back(packed, byte);
-        }
-        std::sort(threeByte_.begin(), threeByte_.end());
+// Windows-1251 bytes of the two-byte UTF-8 characters, by the low five bits of the lead byte
+// and the low six of the continuation byte; 0 where the code page has no byte (every byte of
+// the table is 0x80 or above).
+using TwoByteTable = std::array<std::uint8_t, 32 * 64>;
+// The three-byte characters of the code page (dashes, quotes, the euro and numero signs, the
+// trade mark) all lie in U+2000..U+2FFF, whose lead byte is 0xE2: by the low six bits of the
+// second and third bytes.
+using E2Table = std::array<std::uint8_t, 64 * 64>;
+constexpr std::uint32_t kThreeByteLead = 0xE2;
+
+constexpr TwoByteTable kTwoByte = [] {
+    TwoByteTable table{};
+    for (std::size_t i = 0; i < kCp1251Utf8.size(); ++i) {
+        const std::uint32_t packed = kCp1251Utf8[i];
+        if (packed != 0 && packed <= 0xFFFF) table[(packed >> 8 & 0x1F) << 6 | (packed & 0x3F)] = static_cast<std::uint8_t>(0x80 + i);
     }
+    return table;
+}();
 
-    // The byte, or -1 when the character has none.
-    int find(std::uint32_t packed) const {
-        if (packed <= 0xFFFF) {
-            const std::uint32_t second = packed & 0xFF;
-            if (second < 0x80 || second > 0xBF) return -1;
-            const std::uint8_t byte = twoByte_[twoByteIndex(packed >> 8, second)];
-            return byte ? byte : -1;
-        }
-        auto it = std::lower_bound(threeByte_.begin(), threeByte_.end(), std::pair{packed, std::uint8_t{0}});
-        return it != threeByte_.end() && it->first == packed ? it->second : -1;
+constexpr E2Table kE2 = [] {
+    E2Table table{};
+    for (std::size_t i = 0; i < kCp1251Utf8.size(); ++i) {
+        const std::uint32_t packed = kCp1251Utf8[i];
+        if (packed <= 0xFFFF) continue;
+        // Should the code page ever hold another lead, this table could not find it.
+        if (packed >> 16 != kThreeByteLead) throw "a three-byte character outside U+2000..U+2FFF";
+        table[(packed >> 8 & 0x3F) << 6 | (packed & 0x3F)] = static_cast<std::uint8_t>(0x80 + i);
     }
+    return table;
+}();
 
-private:
-    // Lead bytes 0xC0 to 0xDF by their low five bits, continuation bytes by their low six.
-    static std::size_t twoByteIndex(std::uint32_t lead, std::uint32_t second) {
-        return (lead & 0x1F) << 6 | (second & 0x3F);
-    }
+constexpr bool isContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
-    std::array<std::uint8_t, 32 * 64> twoByte_{};
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> threeByte_;
-};
+// The Windows-1251 byte of the two-byte character lead, second; -1 when it has none (a second
+// byte that is no continuation byte makes no character of the code page).
+inline int twoByteCharacter(std::uint8_t lead, std::uint8_t second) {
+    if (!isContinuation(second)) return -1;
+    const std::uint8_t byte = kTwoByte[(lead & 0x1Fu) << 6 | (second & 0x3Fu)];
+    return byte ? byte : -1;
+}
 
-const Cp1251ReverseMap& reverseMap() {
-    static const Cp1251ReverseMap map;
-    return map;
+// The same for a three-byte character; -1 unless its bytes are exactly one of the code page's.
+inline int threeByteCharacter(std::uint8_t lead, std::uint8_t second, std::uint8_t third) {
+    if (lead != kThreeByteLead || !isContinuation(second) || !isContinuation(third)) return -1;
+    const std::uint8_t byte = kE2[(second & 0x3Fu) << 6 | (third & 0x3Fu)];
+    return byte ? byte : -1;
 }
 
 // Bytes that may begin a character, by how many bytes follow; -1 where none may.
@@ -141,6 +144,55 @@ constexpr std::array<std::int8_t, 256> kFollowing = [] {
     return table;
 }();
 
+// Each Windows-1251 byte as the UTF-8 bytes it stands for, in the order they are written, and
+// how many there are: a character is stored with one four-byte copy and the output moves on
+// by its length. 0x98 reads as a blank.
+struct Utf8Of {
+    std::array<char, 4> bytes;
+    std::uint8_t length;
+};
+
+constexpr std::array<Utf8Of, 256> kUtf8Of = [] {
+    std::array<Utf8Of, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const std::uint32_t packed = b < 0x80 ? static_cast<std::uint32_t>(b) : kCp1251Utf8[b - 0x80] ? kCp1251Utf8[b - 0x80] : ' ';
+        Utf8Of& entry = table[b];
+        entry.length = packed > 0xFFFF ? 3 : packed > 0xFF ? 2 : 1;
+        for (int i = 0; i < entry.length; ++i)
+            entry.bytes[i] = static_cast<char>(packed >> (8 * (entry.length - 1 - i)) & 0xFF);
+    }
+    return table;
+}();
+
+// Copies the run of ASCII bytes at `in` (eight at a time while it lasts) to `out`; both move
+// past it. Register texts are mostly digits, Latin letters and blanks between the Cyrillic.
+inline void copyAscii(const std::uint8_t*& in, const std::uint8_t* end, char*& out) {
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if (word & highBits) break;
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+    }
+    while (in < end && *in < 0x80) *out++ = static_cast<char>(*in++);
+}
+
+// The text without a character that its very end cuts off (the lead of a longer character
+// among its last three bytes, with only continuation bytes after it).
+std::size_t lengthWithoutCutOffEnd(const std::uint8_t* text, std::size_t size) {
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const std::uint8_t byte = text[size - back];
+        if (isContinuation(byte)) continue;
+        const std::size_t length = byte >= 0xF0 && byte <= 0xF4 ? 4 : byte >= 0xE0 && byte <= 0xEF ? 3 : byte >= 0xC2 && byte <= 0xDF ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+const std::uint8_t* bytesOf(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
+
 }  // namespace
 
 std::string cp1251ToCp866(std::string_view text) { return mapBytes(text, kCp1251ToCp866); }
@@ -149,24 +201,21 @@ std::string cp866ToCp1251(std::string_view text) { return mapBytes(text, kCp866T
 
 std::string cp1251ToUtf8(std::string_view text, bool* ok) {
     if (ok) *ok = false;
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (char c : text) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            out += c;
-            continue;
+    // At most three bytes per character, and room for the last four-byte copy.
+    std::string out(text.size() * 3 + 1, '\0');
+    const std::uint8_t* in = bytesOf(text);
+    const std::uint8_t* const end = in + text.size();
+    char* o = out.data();
+    while (in < end) {
+        copyAscii(in, end, o);
+        // A register sends 0x98 now and then; the text around it is still good: it reads as a blank.
+        while (in < end && *in >= 0x80) {
+            const Utf8Of& character = kUtf8Of[*in++];
+            std::memcpy(o, character.bytes.data(), 4);
+            o += character.length;
         }
-        const std::uint32_t packed = kCp1251Utf8[b - 0x80];
-        if (packed == 0) {
-            // A register sends 0x98 now and then; the text around it is still good.
-            out += ' ';
-            continue;
-        }
-        if (packed > 0xFFFF) out += static_cast<char>(packed >> 16);
-        out += static_cast<char>(packed >> 8 & 0xFF);
-        out += static_cast<char>(packed & 0xFF);
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     if (ok) *ok = true;
     return out;
 }
@@ -175,39 +224,70 @@ std::string cp866ToUtf8(std::string_view text) { return cp1251ToUtf8(cp866ToCp12
 
 std::string utf8ToCp1251(std::string_view text, bool* ok, char replacement) {
     if (ok) *ok = false;
-    const auto& map = reverseMap();
-    std::string out;
-    out.reserve(text.size());
-    std::uint32_t packed = 0;
-    int pending = 0;
-    for (char c : text) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (pending == 0) {
-            const int following = kFollowing[b];
-            if (following == 0) {
-                out += c;
-                continue;
-            }
-            if (following < 0) return {};
-            packed = b;
-            pending = following;
-            continue;
+    std::string out(text.size(), '\0');  // one byte per character at most
+    const std::uint8_t* in = bytesOf(text);
+    const std::uint8_t* const end = in + text.size();
+    char* o = out.data();
+    const auto converted = [&] {
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        return std::move(out);
+    };
+    while (in < end) {
+        copyAscii(in, end, o);
+        if (in == end) break;
+        const int following = kFollowing[*in];
+        if (following < 0) return {};
+        if (end - in <= following) {
+            // The text ends inside this character.
+            if (!replacement) return converted();
+            *o++ = replacement;
+            break;
         }
-        packed = packed << 8 | b;
-        if (--pending) continue;
-        if (const int byte = map.find(packed); byte >= 0) {
-            out += static_cast<char>(byte);
+        // Continuation bytes are taken as they come; one that is none makes no character.
+        const int byte = following == 1 ? twoByteCharacter(in[0], in[1]) : threeByteCharacter(in[0], in[1], in[2]);
+        in += following + 1;
+        if (byte >= 0) {
+            *o++ = static_cast<char>(byte);
         } else if (replacement) {
-            out += replacement;
+            *o++ = replacement;
         } else {
             return {};
         }
     }
-    if (pending) {
-        if (!replacement) return out;  // what came before the cut-off character, not complete
-        out += replacement;
-    }
     if (ok) *ok = true;
+    return converted();
+}
+
+std::string utf8ToCp1251Marked(std::string_view text, char mark) {
+    const std::uint8_t* in = bytesOf(text);
+    const std::uint8_t* const end = in + lengthWithoutCutOffEnd(in, text.size());
+    std::string out(static_cast<std::size_t>(end - in), '\0');
+    char* o = out.data();
+    while (in < end) {
+        copyAscii(in, end, o);
+        if (in == end) break;
+        const std::uint8_t lead = *in;
+        const std::size_t left = static_cast<std::size_t>(end - in);
+        int byte = -1;
+        std::size_t length = 1;  // a byte that begins no character is marked on its own
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (left >= 2 && isContinuation(in[1])) {
+                length = 2;
+                byte = twoByteCharacter(lead, in[1]);
+            }
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (left >= 3 && isContinuation(in[1]) && isContinuation(in[2])) {
+                length = 3;
+                byte = threeByteCharacter(lead, in[1], in[2]);
+            }
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // Four-byte characters lie beyond the code page.
+            if (left >= 4 && isContinuation(in[1]) && isContinuation(in[2]) && isContinuation(in[3])) length = 4;
+        }
+        *o++ = byte >= 0 ? static_cast<char>(byte) : mark;
+        in += length;
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

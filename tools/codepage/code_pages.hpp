@@ -30,6 +30,11 @@ std::string cp866ToUtf8(std::string_view text);
 // character to its own byte or to `replacement`.
 std::string utf8ToCp1251(std::string_view text, bool* ok = nullptr, char replacement = '?');
 
+// UTF-8 to Windows-1251 that never fails a text: a character the code page lacks (four-byte
+// characters included) and a byte that begins no well-formed character each become `mark`,
+// and a character cut off at the very end of the text is dropped.
+std::string utf8ToCp1251Marked(std::string_view text, char mark);
+
 // UTF-8 to CP866: unmappable characters become blanks; a text that fails comes back empty.
 std::string utf8ToCp866(std::string_view text);
 

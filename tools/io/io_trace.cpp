@@ -14,11 +14,6 @@ constexpr std::string_view prefixOf(IoTrace::Direction direction) {
     return direction == IoTrace::Read ? "<- " : "-> ";
 }
 
-std::string_view withoutTrailingSpace(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
 }  // namespace
 
 void IoTrace::record(spdlog::logger& logger, Direction direction, std::int64_t result,
@@ -32,30 +27,51 @@ void IoTrace::record(spdlog::logger& logger, Direction direction, std::int64_t r
 
     if (!traceIo || !logger.should_log(spdlog::level::debug)) return;
 
-    std::string text;
-    if (result > 0) {
-        text = secretAwareHex(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(result));
-    } else if (result < 0) {
-        text = "FAIL ";
-    }
-
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (!mergeTrace) {
-        logger.debug("{}{}", prefixOf(direction), withoutTrailingSpace(text));
+        writeLine(logger, direction, bytes, result);
         return;
     }
     const Direction other = direction == Read ? Write : Read;
     if (lastDirection_ == other && !pending(other).empty()) flushPending(logger, other);
     if (result > 0 && static_cast<std::size_t>(result) == requested) {
-        logger.debug("{}{}", prefixOf(direction), withoutTrailingSpace(text));
+        writeLine(logger, direction, bytes, result);
     } else {
-        pending(direction) += text;
+        appendText(pending(direction), bytes, result);
     }
+}
+
+void IoTrace::appendText(std::string& out, const std::uint8_t* data, std::int64_t result) {
+    if (result > 0) {
+        appendSecretAwareHex(out, data, static_cast<std::size_t>(result));
+    } else if (result < 0) {
+        out += "FAIL ";
+    }
+}
+
+// The hex goes straight into the line, which is handed to the logger as it is: no text of its
+// own per transfer, and no second formatting of the bytes.
+void IoTrace::writeLine(spdlog::logger& logger, Direction direction, const std::uint8_t* data, std::int64_t result) {
+    line_.assign(prefixOf(direction));
+    const std::size_t textStart = line_.size();
+    appendText(line_, data, result);
+    log(logger, textStart);
 }
 
 void IoTrace::flushPending(spdlog::logger& logger, Direction direction) {
     std::string& text = pending(direction);
-    logger.debug("{}{}", prefixOf(direction), withoutTrailingSpace(text));
+    line_.assign(prefixOf(direction));
+    const std::size_t textStart = line_.size();
+    line_ += text;
     text.clear();
+    log(logger, textStart);
+}
+
+void IoTrace::log(spdlog::logger& logger, std::size_t textStart) {
+    // Trailing white space of the text goes; the prefix keeps its blank.
+    std::size_t end = line_.size();
+    while (end > textStart && std::isspace(static_cast<unsigned char>(line_[end - 1]))) --end;
+    logger.log(spdlog::level::debug, spdlog::string_view_t(line_.data(), end));
 }
 
 }  // namespace ventrix

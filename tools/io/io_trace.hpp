@@ -35,7 +35,12 @@ public:
 private:
     std::string& pending(Direction direction) { return direction == Read ? readPending_ : writePending_; }
     void flushPending(spdlog::logger& logger, Direction direction);
+    void writeLine(spdlog::logger& logger, Direction direction, const std::uint8_t* data, std::int64_t result);
+    void log(spdlog::logger& logger, std::size_t textStart);
+    static void appendText(std::string& out, const std::uint8_t* data, std::int64_t result);
 
+    // The line being logged, kept so that its room is reused from one transfer to the next.
+    std::string line_;
     std::string readPending_;
     std::string writePending_;
     Direction lastDirection_ = Read;

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -54,8 +53,8 @@ bool initRootLogger(const spdlog::sink_ptr& sink, bool fileFallback) {
     spdlog::set_formatter(formatter->clone());
 
     spdlog::logger root(fmt::format("{:<32}", "orvanta"), sink);
-    // Setting the formatter on the root sets it on the shared sink and its child, so every
-    // logger on the sink writes this form.
+    // Setting the formatter on the root sets it on the shared sink, so every logger on the
+    // sink writes this form.
     root.set_formatter(std::move(formatter));
     root.set_level(spdlog::level::info);
     root.info(std::string(100, '-'));
@@ -67,14 +66,13 @@ bool initRootLogger(const spdlog::sink_ptr& sink, bool fileFallback) {
     return true;
 }
 
-const std::shared_ptr<spdlog::sinks::dist_sink_mt>& sharedSink() {
+// Every logger writes straight to the chosen sink: its own lock is the only one a line takes.
+const spdlog::sink_ptr& sharedSink() {
     static const auto sink = [] {
         auto chosen = makeSink(LogConfig::fromEnvironment());
-        auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
-        dist->add_sink(chosen.sink);
-        static const bool rootReady = initRootLogger(dist, chosen.fileFallback);
+        static const bool rootReady = initRootLogger(chosen.sink, chosen.fileFallback);
         (void)rootReady;
-        return dist;
+        return chosen.sink;
     }();
     return sink;
 }

@@ -1,6 +1,8 @@
 #include "tools/log/secret_bytes.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace ventrix {
@@ -33,20 +35,39 @@ bool isSecretByte(const void* p) {
                        [b](const Range& r) { return b >= r.begin && b < r.end; });
 }
 
-std::string secretAwareHex(const std::uint8_t* data, std::size_t size, const char* separator) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    std::string_view sep(separator);
-    out.reserve(size * (2 + sep.size()));
+void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_t size, std::string_view separator) {
+    static constexpr auto pairs = [] {
+        constexpr char digits[] = "0123456789ABCDEF";
+        std::array<std::array<char, 2>, 256> table{};
+        for (int b = 0; b < 256; ++b) table[b] = {digits[b >> 4], digits[b & 0x0F]};
+        return table;
+    }();
+    if (size == 0) return;
+    // A frame holds a secret or two at most, and most dumps none: only bytes inside a marked
+    // range are asked about one by one.
+    const std::uint8_t* const end = data + size;
+    const bool anySecret = std::any_of(secretRanges.begin(), secretRanges.end(),
+                                       [&](const Range& r) { return r.begin < end && r.end > data; });
+    const std::size_t at = out.size();
+    out.resize(at + size * (2 + separator.size()) - separator.size());
+    char* o = out.data() + at;
     for (std::size_t i = 0; i < size; ++i) {
-        if (i) out += sep;
-        if (isSecretByte(data + i)) {
-            out += "**";
-        } else {
-            out += digits[data[i] >> 4];
-            out += digits[data[i] & 0x0F];
+        if (i) {
+            std::memcpy(o, separator.data(), separator.size());
+            o += separator.size();
         }
+        if (anySecret && isSecretByte(data + i)) {
+            o[0] = o[1] = '*';
+        } else {
+            std::memcpy(o, pairs[data[i]].data(), 2);
+        }
+        o += 2;
     }
+}
+
+std::string secretAwareHex(const std::uint8_t* data, std::size_t size, const char* separator) {
+    std::string out;
+    appendSecretAwareHex(out, data, size, separator);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ventrix {
 
@@ -30,5 +31,8 @@ bool isSecretByte(const void* p);
 
 // "01 02 ** ** 05": upper-case hex pairs separated by `separator`, secret bytes as "**".
 std::string secretAwareHex(const std::uint8_t* data, std::size_t size, const char* separator = " ");
+// The same text appended to `out`, for a line built in place.
+void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_t size,
+                          std::string_view separator = " ");
 
 }  // namespace ventrix

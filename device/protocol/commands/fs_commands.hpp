@@ -43,6 +43,7 @@ public:
     using Response = BaseResponse;
     static constexpr std::uint16_t kCode = 0xFF46;
 
+    // Every member has an initializer, so an item may be written with its leading fields only.
     struct Item {
         std::uint8_t operationType = 0;
         std::uint64_t quantity = 0;  // 6 bytes on the wire
@@ -53,7 +54,7 @@ public:
         std::uint8_t department = 0;
         std::uint8_t paymentMethod = 0;
         std::uint8_t paymentItem = 0;
-        std::string text;
+        std::string text{};
     };
 
     OperateV2Command(std::uint32_t password, Item item);

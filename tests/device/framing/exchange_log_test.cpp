@@ -60,9 +60,15 @@ TEST(ExchangeLogChild, DISABLED_RunScenario) {
         if (s == "beep" || s == "zero") {
             EXPECT_EQ(protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)).result, s == "beep" ? 0 : -1);
         }
-        if (s == "short") EXPECT_THROW(protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)), OutOfRangeException);
-        if (s == "plain") EXPECT_TRUE(protocol->switchToPlainTransfer());
-        if (s == "invalid") EXPECT_EQ(protocol->send<BaseResponse>(RawCommand(0x10, {}, false)).result, 51);
+        if (s == "short") {
+            EXPECT_THROW(protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)), OutOfRangeException);
+        }
+        if (s == "plain") {
+            EXPECT_TRUE(protocol->switchToPlainTransfer());
+        }
+        if (s == "invalid") {
+            EXPECT_EQ(protocol->send<BaseResponse>(RawCommand(0x10, {}, false)).result, 51);
+        }
     }
     EXPECT_EQ(peer.finish(), "");
 }

@@ -1,6 +1,8 @@
 // ProtocolV2 against a scripted register, and its byte codec on its own.
 #include "device/protocol/protocol_v2.hpp"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "tests/device/framing/framing_test_support.hpp"
@@ -27,6 +29,40 @@ TEST(V2Codec, CrcIsCcittFalse) {
     EXPECT_EQ(ProtocolV2::crc16({whole.data() + 2, 3}, head), ProtocolV2::crc16(whole, 0xFFFF));
 }
 
+// The CRC runs several bytes a step: every length, from every alignment, and a partial CRC
+// carried on, give what boost's bit-by-bit CRC gives.
+TEST(V2Codec, CrcAgreesWithBoostAtEveryLengthAndAlignment) {
+    std::mt19937 random(16);
+    Bytes data(70000);
+    for (auto& b : data) b = static_cast<std::uint8_t>(random());
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t length = 0; length < 40; ++length) {
+            const Bytes piece(data.begin() + offset, data.begin() + offset + length);
+            ASSERT_EQ(ProtocolV2::crc16({data.data() + offset, length}, 0xFFFF), testsupport::crc16(piece))
+                << offset << " " << length;
+        }
+    }
+    EXPECT_EQ(ProtocolV2::crc16(data, 0xFFFF), testsupport::crc16(data));
+    const auto head = ProtocolV2::crc16({data.data(), 12345}, 0xFFFF);
+    EXPECT_EQ(ProtocolV2::crc16({data.data() + 12345, data.size() - 12345}, head), testsupport::crc16(data));
+}
+
+// Long runs between escapes, escapes side by side and at both ends of a range.
+TEST(V2Codec, UnstuffOfLongRandomDataGivesItBack) {
+    std::mt19937 random(17);
+    for (const std::size_t size : {1u, 2u, 255u, 4096u, 65533u}) {
+        Bytes data(size);
+        for (auto& b : data) {
+            const auto r = random();
+            b = r % 16 == 0 ? (r & 16 ? 0x8F : 0x9F) : static_cast<std::uint8_t>(r >> 8);
+        }
+        Bytes stuffed;
+        ProtocolV2::stuff(data, stuffed);
+        ASSERT_EQ(ProtocolV2::unstuff(stuffed), static_cast<std::int64_t>(size));
+        ASSERT_EQ(Bytes(stuffed.begin(), stuffed.begin() + static_cast<std::ptrdiff_t>(size)), data) << size;
+    }
+}
+
 TEST(V2Codec, UnstuffTable) {
     struct Case {
         const char* in;
@@ -49,7 +85,9 @@ TEST(V2Codec, UnstuffTable) {
         auto bytes = hexBytes(c.in);
         const auto n = ProtocolV2::unstuff(bytes);
         EXPECT_EQ(n, c.length) << c.in;
-        if (n >= 0) EXPECT_EQ(toHex(Bytes(bytes.begin(), bytes.begin() + n)), c.out) << c.in;
+        if (n >= 0) {
+            EXPECT_EQ(toHex(Bytes(bytes.begin(), bytes.begin() + n)), c.out) << c.in;
+        }
     }
 }
 

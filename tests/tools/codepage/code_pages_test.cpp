@@ -212,3 +212,37 @@ TEST(CodePages, ThirtyTwoThreadsConvertingFirstAgree) {
     for (auto& t : threads) t.join();
     for (const auto& result : results) EXPECT_EQ(result, kPrivet1251 + "\x97\x85");
 }
+
+TEST(MarkedWindows1251, EveryBmpCharacterIsIconvsByteOrTheMark) {
+    Iconv fromUtf8("CP1251", "UTF-8");
+    for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+        const auto text = utf8(cp);
+        ASSERT_EQ(utf8ToCp1251Marked(text, '?'), fromUtf8(text).value_or("?")) << std::hex << static_cast<unsigned>(cp);
+    }
+}
+
+TEST(MarkedWindows1251, BrokenBytesAreMarkedAndACutOffEndIsDropped) {
+    EXPECT_EQ(utf8ToCp1251Marked("a\xF0\x9F\x98\x80" "b", '#'), "a#b");
+    EXPECT_EQ(utf8ToCp1251Marked("\x80\xC0\xAF" "x", '#'), "###x");
+    EXPECT_EQ(utf8ToCp1251Marked("\xD0" "A", '#'), "#A");
+    EXPECT_EQ(utf8ToCp1251Marked("ok\xE2\x82", '#'), "ok");
+    EXPECT_EQ(utf8ToCp1251Marked("", '#'), "");
+}
+
+// The conversions take ASCII several bytes at a time: a character at any offset from the
+// start, and runs of any length around it, convert as iconv converts them.
+TEST(CodePages, CharactersAtEveryOffsetOfAnAsciiRun) {
+    Iconv fromUtf8("CP1251", "UTF-8"), toUtf8("UTF-8", "CP1251");
+    for (std::size_t before = 0; before < 20; ++before) {
+        for (std::size_t after = 0; after < 12; ++after) {
+            const std::string text = std::string(before, 'a') + "Ж" + std::string(after, 'b') + "€ё" + std::string(before, 'c');
+            const auto cp1251 = fromUtf8(text);
+            ASSERT_TRUE(cp1251);
+            bool ok = false;
+            ASSERT_EQ(utf8ToCp1251(text, &ok, 0), *cp1251) << before << " " << after;
+            ASSERT_TRUE(ok);
+            ASSERT_EQ(utf8ToCp1251Marked(text, '?'), *cp1251) << before << " " << after;
+            ASSERT_EQ(cp1251ToUtf8(*cp1251), toUtf8(*cp1251).value()) << before << " " << after;
+        }
+    }
+}
