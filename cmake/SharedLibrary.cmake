@@ -7,6 +7,7 @@
 get_property(layer_targets GLOBAL PROPERTY ORVANTA_LAYER_TARGETS)
 set(ORVANTA_EXPORT_MAP ${PROJECT_SOURCE_DIR}/cmake/classic_orvanta.map)
 add_library(classic_orvanta SHARED ${PROJECT_SOURCE_DIR}/cmake/library_info.cpp)
+add_dependencies(classic_orvanta orvanta_catalogue)
 set_target_properties(classic_orvanta PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
                                                  LINK_DEPENDS ${ORVANTA_EXPORT_MAP})
 foreach(t IN LISTS layer_targets)

@@ -224,6 +224,9 @@ Endpoint Emulator::listenTcp(const std::string& host, std::uint16_t port) {
 }
 
 Endpoint Emulator::openPty() {
+    const std::uint32_t rate = settings_.ptyBaud != 0 ? settings_.ptyBaud : 115200;
+    const auto speed = LineSpeed::code(rate);
+    if (!speed) throw std::runtime_error("no pseudo-terminal speed " + std::to_string(rate));
     int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         if (master >= 0) ::close(master);
@@ -243,7 +246,7 @@ Endpoint Emulator::openPty() {
     termios raw{};
     ::tcgetattr(slave, &raw);
     ::cfmakeraw(&raw);
-    ::cfsetspeed(&raw, B115200);
+    ::cfsetspeed(&raw, *speed);
     ::tcsetattr(slave, TCSANOW, &raw);
     {
         std::lock_guard lock(endpoints_->mutex);
@@ -254,10 +257,12 @@ Endpoint Emulator::openPty() {
     Endpoint e;
     e.kind = EndpointKind::Pty;
     e.path = name;
-    e.uri = "serial://" + e.path + "?baudrate=115200&protocol=" + framingName(settings_.framing);
+    e.uri = "serial://" + e.path + "?baudrate=" + std::to_string(rate) + "&protocol=" + framingName(settings_.framing);
     auto journal = newJournal(EndpointKind::Pty, e.path);
-    endpoints_->spawn([this, master, journal] {
+    const bool gated = settings_.ptyBaud != 0;
+    endpoints_->spawn([this, master, slave, gated, speed = *speed, journal] {
         FdLink link(master, FdLink::Kind::Terminal, endpoints_->stop, false);
+        if (gated) link.requireSpeed(LineSpeed(slave, speed));
         serve(link, *journal, false);
     });
     return e;
@@ -297,6 +302,11 @@ Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6) {
     (void)ipv6;
     throw std::runtime_error("this build of the emulator has no TLS endpoint");
 #endif
+}
+
+std::unique_ptr<Announcer> Emulator::announce(const Endpoint& endpoint, AnnounceTarget target) {
+    const auto serial = model_.with([](RegisterState& state) { return state.status.serialNumber; });
+    return std::make_unique<Announcer>(Announcer::announcement(serial, endpoint.host, endpoint.port), std::move(target));
 }
 
 void Emulator::stop() {

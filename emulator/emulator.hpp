@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/announce/announcer.hpp"
 #include "emulator/model/dispatcher.hpp"
 #include "emulator/model/register_model.hpp"
 #include "emulator/session/faults.hpp"
@@ -35,6 +36,9 @@ struct EmulatorSettings {
     JournalLimits journalLimits;
     // Journals of closed connections beyond this many are dropped, oldest first.
     std::size_t closedJournalsKept = 256;
+    // A pseudo-terminal answers only while its line runs at this rate (bits per second), and
+    // starts at it; 0: at any rate, starting at 115200.
+    std::uint32_t ptyBaud = 0;
 };
 
 struct Endpoint {
@@ -66,11 +70,16 @@ public:
     // std::runtime_error when the address cannot be bound.
     Endpoint listenTcp(const std::string& host = "127.0.0.1", std::uint16_t port = 0);
     // A pseudo-terminal pair: the host opens Endpoint::path. Its slave side stays open in the
-    // emulator so that hosts may close and reopen it.
+    // emulator so that hosts may close and reopen it. Throws std::runtime_error when the
+    // settings ask for a rate the terminal has no code for.
     Endpoint openPty();
     // TLS on a port the system picks. Throws std::runtime_error when this build has no TLS
     // server or the files cannot be loaded.
     Endpoint listenTls(const TlsFiles& files, bool ipv6 = false);
+
+    // Announces a network endpoint of this emulator (its host and port, with the register's
+    // serial number) to `target` until the announcer is destroyed.
+    std::unique_ptr<Announcer> announce(const Endpoint& endpoint, AnnounceTarget target);
 
     // Ends every endpoint and connection; called by the destructor.
     void stop();

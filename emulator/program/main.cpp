@@ -33,6 +33,11 @@ const char* const USAGE =
     "  --cn NAME             server name the printed TLS URI asks for (cn_host)\n"
     "  --control PORT        line-oriented control socket on 127.0.0.1 (fault knobs and the\n"
     "                        journal; send \"help\"); printed as control://127.0.0.1:PORT\n"
+    "  --announce HOST:PORT[/MS]\n"
+    "                        every MS milliseconds (default 1000) send the UDP datagram\n"
+    "                        \"KKT SN <serial>; IP 127.0.0.1; port <tcp port>\" to HOST:PORT\n"
+    "                        (a numeric address, IPv6 in brackets) for the 127.0.0.1 TCP\n"
+    "                        endpoint; implies --tcp 0 when no --tcp is given\n"
     "\n"
     "Register:\n"
     "  --protocol v1|v2      framing: v1 the byte framing (default), v2 the packet framing\n"
@@ -42,6 +47,9 @@ const char* const USAGE =
     "  --answer-prefix       v1: send 0xFF before the ACK of every answer\n"
     "  --sync-sequence N     v2: answer the synchronisation with sequence number N\n"
     "                        (default: the last executed one)\n"
+    "  --pty-baud N          the pseudo-terminal starts at N bits per second and answers only\n"
+    "                        while the host's line runs at N; what comes at another speed is\n"
+    "                        dropped unanswered (default: any speed, starting at 115200)\n"
     "  --help                this text\n";
 
 struct Options {
@@ -51,6 +59,7 @@ struct Options {
     std::optional<std::uint16_t> tls;
     TlsFiles tlsFiles;
     std::optional<std::uint16_t> control;
+    std::optional<AnnounceTarget> announce;
     bool help = false;
 };
 
@@ -120,6 +129,18 @@ std::string parse(int argc, char** argv, Options& o) {
             }
         } else if (arg == "--wide-platform") {
             o.settings.widePlatform = true;
+        } else if (arg == "--announce") {
+            const char* v = value();
+            o.announce = v ? parseAnnounceTarget(v) : std::nullopt;
+            if (!o.announce) error = "--announce takes HOST:PORT or HOST:PORT/MS";
+        } else if (arg == "--pty-baud") {
+            const char* v = value();
+            std::uint32_t n = 0;
+            if (!v || !number(v, n) || !LineSpeed::code(n)) {
+                error = "--pty-baud needs a line speed such as 9600 or 115200";
+            } else {
+                o.settings.ptyBaud = n;
+            }
         } else if (arg == "--answer-prefix") {
             o.settings.responder.v1AnswerPrefix = true;
         } else if (arg == "--sync-sequence") {
@@ -139,7 +160,7 @@ std::string parse(int argc, char** argv, Options& o) {
         if (*o.tls != 0) return "--tls takes port 0 (the system picks a free port)";
         if (o.tlsFiles.certFile.empty() || o.tlsFiles.keyFile.empty()) return "--tls needs --cert and --key";
     }
-    if (!o.tcp && !o.pty && !o.tls) o.tcp = 0;
+    if (!o.tcp && (o.announce || (!o.pty && !o.tls))) o.tcp = 0;
     return {};
 }
 
@@ -169,8 +190,11 @@ int main(int argc, char** argv) {
     try {
         Emulator emulator(options.settings);
         std::vector<std::string> uris;
+        std::unique_ptr<Announcer> announcer;
         if (options.tcp) {
-            uris.push_back(emulator.listenTcp("127.0.0.1", *options.tcp).uri);
+            const Endpoint v4 = emulator.listenTcp("127.0.0.1", *options.tcp);
+            uris.push_back(v4.uri);
+            if (options.announce) announcer = emulator.announce(v4, *options.announce);
             try {
                 uris.push_back(emulator.listenTcp("::1", *options.tcp).uri);
             } catch (const std::exception& e) {
@@ -189,6 +213,7 @@ int main(int argc, char** argv) {
 
         int received = 0;
         sigwait(&stopSignals, &received);
+        announcer.reset();
         if (control) control->stop();
         emulator.stop();
     } catch (const std::exception& e) {
