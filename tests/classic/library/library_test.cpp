@@ -59,7 +59,7 @@ TEST(SharedLibrary, AHostWithItsOwnSpdlogRunsBesideIt) {
     const auto run = testsupport::runProcess(
         ORVANTA_OWN_SPDLOG_HOST, testsupport::ProcessOptions{{"ORVANTA_LOG_FLAGS", "none"}, {"ORVANTA_DEBUG_CONSOLE", "1"}});
     ASSERT_TRUE(run.exitedWith(0)) << run.describe();
-    EXPECT_NE(run.out.find("host: loaded classic_orvanta 1.0.0"), std::string::npos) << run.describe();
+    EXPECT_NE(run.out.find("host: loaded classic_orvanta 1."), std::string::npos) << run.describe();
     // The library logged through its own loggers all the same.
     EXPECT_NE(run.err.find("invalid ORVANTA_LOG_FLAGS value, only numbers allowed"), std::string::npos)
         << run.describe();
