@@ -12,6 +12,7 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -268,13 +269,14 @@ Endpoint Emulator::openPty() {
     return e;
 }
 
-Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6) {
+Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6, std::uint16_t port) {
 #ifdef ORVANTA_EMULATOR_TLS
     namespace tls = ventrix::tlsserver;
     tls::TlsServerOptions options;
     options.certFile = files.certFile;
     options.keyFile = files.keyFile;
     options.ipv6 = ipv6;
+    options.port = port;
     options.closeStyle = tls::CloseStyle::TcpClose;
     options.handler = [this](tls::ByteSession& session) {
         auto journal = newJournal(EndpointKind::Tls, session.serverName());
@@ -291,8 +293,9 @@ Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6) {
     e.kind = EndpointKind::Tls;
     e.host = server->host();
     e.port = server->port();
+    const std::string caFile = files.caFile.empty() ? files.certFile : files.caFile;
     e.uri = networkUri("tls", e.host, e.port, settings_.framing) + "&ca_path=" +
-            queryValue(files.caFile.empty() ? files.certFile : files.caFile);
+            queryValue(std::filesystem::absolute(caFile).string());
     if (!files.serverName.empty()) e.uri += "&cn_host=" + queryValue(files.serverName);
     std::lock_guard lock(endpoints_->mutex);
     endpoints_->tlsServers.push_back(std::move(server));
@@ -300,8 +303,14 @@ Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6) {
 #else
     (void)files;
     (void)ipv6;
+    (void)port;
     throw std::runtime_error("this build of the emulator has no TLS endpoint");
 #endif
+}
+
+void Emulator::reset() {
+    model_.with([this](RegisterState& state) { state = initialState(settings_); });
+    sequences_.forget();
 }
 
 std::unique_ptr<Announcer> Emulator::announce(const Endpoint& endpoint, AnnounceTarget target) {

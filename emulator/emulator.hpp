@@ -73,9 +73,10 @@ public:
     // emulator so that hosts may close and reopen it. Throws std::runtime_error when the
     // settings ask for a rate the terminal has no code for.
     Endpoint openPty();
-    // TLS on a port the system picks. Throws std::runtime_error when this build has no TLS
-    // server or the files cannot be loaded.
-    Endpoint listenTls(const TlsFiles& files, bool ipv6 = false);
+    // TLS on `port`; 0 picks a free one. The URI names the CA file by its absolute path, so it
+    // works from any directory. Throws std::runtime_error when this build has no TLS server, the
+    // files cannot be loaded or the port cannot be bound.
+    Endpoint listenTls(const TlsFiles& files, bool ipv6 = false, std::uint16_t port = 0);
 
     // Announces a network endpoint of this emulator (its host and port, with the register's
     // serial number) to `target` until the announcer is destroyed.
@@ -83,6 +84,10 @@ public:
 
     // Ends every endpoint and connection; called by the destructor.
     void stop();
+    // The register as it was when the emulator started: shift closed, no receipt, the counters
+    // and documents of a fresh register; the packet framing forgets its last sequence number.
+    // Endpoints, connections, journals and fault knobs stay as they are.
+    void reset();
 
     const EmulatorSettings& settings() const { return settings_; }
     Faults& faults() { return faults_; }
