@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -66,18 +67,32 @@ BareClient::BareClient(std::uint16_t port, const char* refusal) : fd_(::socket(A
 
 BareClient::~BareClient() { ::close(fd_); }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Calls `f` for about 20 ms; adds the time taken and the number of calls.
+void slice(const std::function<void()>& f, double& nanos, std::size_t& runs) {
+    const auto start = Clock::now();
+    auto now = start;
+    do {
+        f();
+        ++runs;
+        now = Clock::now();
+    } while (now - start < std::chrono::milliseconds(20));
+    nanos += std::chrono::duration<double, std::nano>(now - start).count();
+}
+
+double nanosPerCallInOneSlice(const std::function<void()>& f) {
+    double nanos = 0;
+    std::size_t runs = 0;
+    slice(f, nanos, runs);
+    return nanos / static_cast<double>(runs);
+}
+
+}  // namespace
+
 Figures nanosPerCall(const std::function<void()>& work, const std::function<void()>& baseline) {
-    using Clock = std::chrono::steady_clock;
-    auto slice = [](const std::function<void()>& f, double& nanos, std::size_t& runs) {
-        const auto start = Clock::now();
-        auto now = start;
-        do {
-            f();
-            ++runs;
-            now = Clock::now();
-        } while (now - start < std::chrono::milliseconds(20));
-        nanos += std::chrono::duration<double, std::nano>(now - start).count();
-    };
     work();
     baseline();
     double workNanos = 0, baselineNanos = 0;
@@ -87,6 +102,20 @@ Figures nanosPerCall(const std::function<void()>& work, const std::function<void
         slice(baseline, baselineNanos, baselineRuns);
     }
     return {workNanos / static_cast<double>(workRuns), baselineNanos / static_cast<double>(baselineRuns)};
+}
+
+RoundRatios medianRatio(const std::function<void()>& work, const std::function<void()>& baseline) {
+    work();
+    baseline();
+    std::vector<double> ratios, works;
+    for (int round = 0; round < 15; ++round) {
+        const double w = nanosPerCallInOneSlice(work);
+        ratios.push_back(w / nanosPerCallInOneSlice(baseline));
+        works.push_back(w);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(works.begin(), works.end());
+    return {works[works.size() / 2], ratios[ratios.size() / 2], ratios.back() / ratios.front()};
 }
 
 }  // namespace orvanta::bench

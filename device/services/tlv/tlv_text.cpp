@@ -1,6 +1,7 @@
 #include "device/services/tlv/tlv_text.hpp"
 
 #include <boost/json/array.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
@@ -51,30 +52,43 @@ std::string tlvToText(const TlvList& list, bool withTags) {
     return text;
 }
 
-boost::json::value tlvToJson(const AbstractTLV& tlv) {
-    boost::json::object object;
-    object["tag"] = tlv.tag();
-    object["desc"] = getTagInfo(tlv.tag()).printName;
+namespace {
+
+// The object of one requisite, its members and children allocated from `storage`.
+boost::json::value jsonOf(const AbstractTLV& tlv, const boost::json::storage_ptr& storage) {
+    boost::json::object object(storage);
+    object.reserve(3);
+    object.emplace("tag", tlv.tag());
+    object.emplace("desc", getTagInfo(tlv.tag()).printName);
     if (const auto* stlv = dynamic_cast<const Stlv*>(&tlv)) {
-        boost::json::array children;
+        boost::json::array children(storage);
         children.reserve(stlv->children().size());
-        for (const auto& child : stlv->children()) children.push_back(tlvToJson(*child));
-        object["value"] = std::move(children);
+        for (const auto& child : stlv->children()) children.push_back(jsonOf(*child, storage));
+        object.emplace("value", std::move(children));
     } else {
-        object["value"] = tlv.formattedValue();
+        object.emplace("value", tlv.formattedValue());
     }
     return object;
 }
 
+}  // namespace
+
+boost::json::value tlvToJson(const AbstractTLV& tlv) { return jsonOf(tlv, {}); }
+
+// A text that is serialised at once builds its values in one arena, released as a whole.
 std::string tlvListToJson(const TlvList& list) {
     if (list.size() == 1) return documentToJson(*list.front());
-    boost::json::array array;
+    boost::json::monotonic_resource arena;
+    boost::json::array array(&arena);
     array.reserve(list.size());
-    for (const auto& tlv : list) array.push_back(tlvToJson(*tlv));
+    for (const auto& tlv : list) array.push_back(jsonOf(*tlv, &arena));
     return boost::json::serialize(array);
 }
 
-std::string documentToJson(const AbstractTLV& tlv) { return boost::json::serialize(tlvToJson(tlv)); }
+std::string documentToJson(const AbstractTLV& tlv) {
+    boost::json::monotonic_resource arena;
+    return boost::json::serialize(jsonOf(tlv, &arena));
+}
 
 }  // namespace orvanta::tlv
 

@@ -9,16 +9,21 @@
 #include "device/services/discovery/device_discoverer.hpp"
 #include "device/services/discovery/udp_broadcast_receiver.hpp"
 #include "emulator/emulator.hpp"
-#include "tests/device/discovery/udp_peer.hpp"
 #include "tests/support/log_lines.hpp"
+#include "tests/support/udp_peer.hpp"
 
 namespace discoverytest {
 namespace {
 
 using orvanta::DeviceDiscoverer;
 using Device = DeviceDiscoverer::NetworkDevice;
+using testsupport::freeUdpPort;
 using testsupport::LogLines;
+using testsupport::PortHolder;
+using testsupport::udpPortBound;
+using testsupport::UdpSender;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 const bool logCaught = LogLines::catchAll();
 

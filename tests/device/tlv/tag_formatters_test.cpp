@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/protocol/exceptions.hpp"
 #include "device/services/tlv/tag_info.hpp"
 #include "device/services/tlv/tlv_values.hpp"
 #include "tests/support/subprocess.hpp"
@@ -111,6 +112,11 @@ TEST(TextRequisite, IsPaddedByItsTagsNormaliser) {
         EXPECT_EQ(requisite->tag(), c.tag);
         EXPECT_EQ(requisite->bytes(), c.stored);
     }
+}
+
+TEST(TextRequisite, InvalidUtf8FailsWithOutOfRange) {
+    EXPECT_THROW(StringTLV::make_taginfo_tlv(1017, "77\xFF"), orvanta::OutOfRangeException);
+    EXPECT_EQ(StringTLV::make_taginfo_tlv(1021, "\xF0\x9F\x98\x80")->valueLength(), 1u);
 }
 
 TEST(TextRequisiteChild, DISABLED_OverlongAndUnknown) {

@@ -71,7 +71,9 @@ TEST(TlvEncoding, EveryValueClassHasItsWireFormAndRoundTripsThroughTheParser) {
         const TlvList parsed = parseTLV(wire.data(), wire.size(), 1, getTagInfo);
         ASSERT_EQ(parsed.size(), 1u);
         EXPECT_EQ(hex(toBytes(*parsed[0])), c.wire);
-        EXPECT_EQ(typeid(*parsed[0]), typeid(*c.value));
+        const AbstractTLV& original = *c.value;
+        const AbstractTLV& back = *parsed[0];
+        EXPECT_EQ(typeid(back), typeid(original));
     }
 }
 

@@ -1,14 +1,9 @@
 // The emulator's announcements of itself: the datagram, its period, and the target text of
 // the program's --announce.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "emulator/emulator.hpp"
+#include "tests/support/udp_peer.hpp"
 
 namespace emutest {
 namespace {
@@ -18,34 +13,7 @@ using orvanta::emulator::AnnounceTarget;
 using orvanta::emulator::Announcer;
 using orvanta::emulator::Emulator;
 using orvanta::emulator::parseAnnounceTarget;
-
-// A UDP socket on 127.0.0.1 at a port the system picks.
-class UdpInbox {
-public:
-    UdpInbox() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof where;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&where), size), 0);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&where), &size);
-        port_ = ntohs(where.sin_port);
-    }
-    ~UdpInbox() { ::close(fd_); }
-    std::uint16_t port() const { return port_; }
-    // The next datagram within `timeout`, or empty.
-    std::string next(std::chrono::milliseconds timeout = 2000ms) const {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1) return {};
-        char data[2048];
-        const ssize_t n = ::recv(fd_, data, sizeof data, 0);
-        return n > 0 ? std::string(data, static_cast<std::size_t>(n)) : std::string();
-    }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
+using testsupport::UdpInbox;
 
 TEST(EmulatorAnnouncer, SendsItsTcpEndpointAgainEveryPeriod) {
     Emulator emulator;
@@ -54,6 +22,7 @@ TEST(EmulatorAnnouncer, SendsItsTcpEndpointAgainEveryPeriod) {
     const auto announcer = emulator.announce(tcp, {"127.0.0.1", inbox.port(), 20ms});
     const std::string expected = "KKT SN 12345678; IP 127.0.0.1; port " + std::to_string(tcp.port);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(inbox.next(), expected) << i;
+    announcer->stop();
     EXPECT_GE(announcer->sent(), 3u);
 }
 

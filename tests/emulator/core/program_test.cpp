@@ -1,11 +1,8 @@
 // The orvanta-emulator program: its URIs, a raw exchange from this process, its control
 // socket, its options.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +12,7 @@
 #include "tests/support/loopback.hpp"
 #include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
+#include "tests/support/udp_peer.hpp"
 
 namespace emutest {
 namespace {
@@ -136,26 +134,14 @@ TEST(EmulatorProgram, PrintsItsUrisAndServesAnotherProcess) {
 }
 
 TEST(EmulatorProgram, AnnouncesItsTcpEndpointAndKeepsItsPtyAtOneRate) {
-    const int inbox = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof where;
-    ASSERT_EQ(::bind(inbox, reinterpret_cast<sockaddr*>(&where), size), 0);
-    ::getsockname(inbox, reinterpret_cast<sockaddr*>(&where), &size);
+    testsupport::UdpInbox inbox;
     RunningProgram program(
-        {"--pty", "--pty-baud", "9600", "--announce", "127.0.0.1:" + std::to_string(ntohs(where.sin_port)) + "/20"});
+        {"--pty", "--pty-baud", "9600", "--announce", "127.0.0.1:" + std::to_string(inbox.port()) + "/20"});
     std::string v4 = program.line(), v6 = program.line(), pty = program.line();
     ASSERT_EQ(v4.rfind("tcp://127.0.0.1:", 0), 0u) << v4;
     EXPECT_NE(pty.find("?baudrate=9600&"), std::string::npos) << pty;
 
-    pollfd p{inbox, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);
-    char datagram[256];
-    const ssize_t n = ::recv(inbox, datagram, sizeof datagram, 0);
-    ::close(inbox);
-    EXPECT_EQ(std::string(datagram, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
-              "KKT SN 12345678; IP 127.0.0.1; port " + std::to_string(hostPort(v4).second));
+    EXPECT_EQ(inbox.next(5000ms), "KKT SN 12345678; IP 127.0.0.1; port " + std::to_string(hostPort(v4).second));
     EXPECT_EQ(program.stop(), 0);
 }
 

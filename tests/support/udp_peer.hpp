@@ -1,12 +1,12 @@
 #pragma once
-// The network side of the discovery tests, on loopback only: free UDP ports, a sender of
-// datagrams to 127.0.0.1, and the wait until a listener has bound its port.
+// UDP peers for tests, on loopback only: free ports, the wait until a listener has bound its
+// port, a sender of datagrams to 127.0.0.1, a receiver on 127.0.0.1, and a port kept busy.
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace discoverytest {
+namespace testsupport {
 
 using namespace std::chrono_literals;
 
@@ -31,6 +31,23 @@ private:
     int fd_;
 };
 
+// A UDP socket on 127.0.0.1 at a port the system picks.
+class UdpInbox {
+public:
+    UdpInbox();
+    ~UdpInbox();
+    UdpInbox(const UdpInbox&) = delete;
+    UdpInbox& operator=(const UdpInbox&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // The next datagram within `timeout`, or empty.
+    std::string next(std::chrono::milliseconds timeout = 2000ms) const;
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
 // A UDP socket bound to 0.0.0.0:`port` without SO_REUSEADDR, as a program that keeps the port
 // to itself would hold it.
 class PortHolder {
@@ -44,4 +61,4 @@ private:
     int fd_;
 };
 
-}  // namespace discoverytest
+}  // namespace testsupport

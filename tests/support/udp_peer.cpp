@@ -1,7 +1,8 @@
-#include "tests/device/discovery/udp_peer.hpp"
+#include "tests/support/udp_peer.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace discoverytest {
+namespace testsupport {
 
 namespace {
 
@@ -49,15 +50,20 @@ bool listedInProcNetUdp(std::uint16_t port) {
     return false;
 }
 
+std::uint16_t localPort(int fd) {
+    sockaddr_in where{};
+    socklen_t size = sizeof where;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
+    return ntohs(where.sin_port);
+}
+
 }  // namespace
 
 std::uint16_t freeUdpPort() {
     const int fd = boundSocket("0.0.0.0", 0);
-    sockaddr_in where{};
-    socklen_t size = sizeof where;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
+    const std::uint16_t port = localPort(fd);
     ::close(fd);
-    return ntohs(where.sin_port);
+    return port;
 }
 
 bool udpPortBound(std::uint16_t port, std::chrono::milliseconds timeout) {
@@ -80,8 +86,20 @@ void UdpSender::send(std::uint16_t port, std::string_view datagram) const {
         throw std::runtime_error(std::string("sendto: ") + std::strerror(errno));
 }
 
+UdpInbox::UdpInbox() : fd_(boundSocket("127.0.0.1", 0)), port_(localPort(fd_)) {}
+
+UdpInbox::~UdpInbox() { ::close(fd_); }
+
+std::string UdpInbox::next(std::chrono::milliseconds timeout) const {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1) return {};
+    char data[2048];
+    const ssize_t n = ::recv(fd_, data, sizeof data, 0);
+    return n > 0 ? std::string(data, static_cast<std::size_t>(n)) : std::string();
+}
+
 PortHolder::PortHolder(std::uint16_t port) : fd_(boundSocket("0.0.0.0", port)) {}
 
 PortHolder::~PortHolder() { ::close(fd_); }
 
-}  // namespace discoverytest
+}  // namespace testsupport
