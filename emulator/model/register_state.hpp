@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "emulator/model/receipt_state.hpp"
@@ -113,6 +114,9 @@ struct RegisterState {
     std::chrono::seconds clockOffset{0};
     // The result of the last command, for the error text without an argument.
     std::uint8_t lastResult = 0;
+    // Texts 0x6B gives for these codes instead of the built-in ones, in UTF-8 (sent in
+    // Windows-1251): set by a test or the control line "error-text CODE TEXT".
+    std::map<std::uint8_t, std::string> errorTexts;
     // Shifts, receipts, cash and counters.
     Books books;
     FiscalStorage fs;

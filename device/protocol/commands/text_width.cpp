@@ -10,7 +10,7 @@ namespace orvanta {
 std::uint32_t deviceTextMax(const ByteStream& stream, const CommandContext* context, std::uint32_t fixedMax) {
     if (context == nullptr || context->device == nullptr) return fixedMax;
     DeviceContext& device = *context->device;
-    if (!device.deviceProperties().hasPlatformFlag()) return fixedMax;
+    if (!device.getDeviceProperties().hasPlatformFlag()) return fixedMax;
     const std::uint32_t room = device.maxTextLength(stream);
     if (context->protocol != CommandContext::kProtocolV1) return room;
     // The byte framing's one-byte length says at most 255 command bytes: a register that

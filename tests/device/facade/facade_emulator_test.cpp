@@ -377,13 +377,16 @@ namespace {
 class ModelFromRegister final : public DeviceContext {
 public:
     explicit ModelFromRegister(NativeFiscalPrinter& printer) : printer_(printer) {}
-    const DeviceProperties& deviceProperties() override {
+    DeviceProperties& getDeviceProperties() override {
         if (!read_) {
             properties_ = DeviceProperties(printer_.getDeviceModelWide());
             read_ = true;
         }
         return properties_;
     }
+    // The sale asks for neither.
+    std::string getErrorDescription(std::int32_t) override { return {}; }
+    void applyPassword() override {}
 
 private:
     NativeFiscalPrinter& printer_;
