@@ -24,7 +24,9 @@ STORAGE_CPP = {
 # The accessor type of each exposed kind, and the storage kinds it may sit on.
 EXPOSED = {
     "int": ("int", {"i32", "bool"}), "uint": ("unsigned int", {"i32", "none"}),
-    "ll": ("long long", {"i64"}), "time": ("std::time_t", {"i64"}),
+    # Dates are long long in C++ (std::time_t is long here); the kind only tells a binding that
+    # the number is seconds since 1970.
+    "ll": ("long long", {"i64"}), "time": ("long long", {"i64"}),
     "ull": ("unsigned long long", {"i64"}), "bool": ("bool", {"bool"}),
     "double": ("double", {"f64"}), "string": ("std::string", {"str"}),
     "bytes": ("std::vector<std::uint8_t>", {"bytes"}),
@@ -422,11 +424,12 @@ def emit_accessor_defs(props):
 def emit_property_rows(props):
     out = [HEAD,
            "// ORVANTA_PROPERTY(name, record, storage, exposed, access, storedOnly, getter, setter, secret,\n",
-           "//                  jsonrpc, c): one line per accessor name, in the catalogue's order. Define the\n",
-           "// macro before including; storage and exposed are the catalogue's words.\n"]
+           "//                  jsonrpc, c): one line per accessor name, in the catalogue's order; record is\n",
+           "// self, the record a second name reads, or none; storage and exposed are the catalogue's\n",
+           "// words (exposed enum for every enumeration). Define the macro before including.\n"]
     for p in props:
         out.append("ORVANTA_PROPERTY({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {})\n".format(
-            p.name, p.record or "none", p.storage, p.enum and "enum" or p.exposed, p.access,
+            p.name, "self" if p.owns_record else (p.record or "none"), p.storage, p.enum and "enum" or p.exposed, p.access,
             "true" if p.stored_only else "false", p.getter, p.setter, "true" if p.secret else "false",
             p.jsonrpc or 0, {"get,set": "get_set", "-": "none"}.get(p.c, p.c)))
     return "".join(out)

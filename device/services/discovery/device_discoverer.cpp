@@ -90,7 +90,9 @@ std::vector<DeviceDiscoverer::NetworkDevice> DeviceDiscoverer::listenNetwork(std
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (elapsed >= timeoutMs) break;
         const std::int32_t received = receiver.waitForMessage(timeoutMs - elapsed);
-        if (received < 1) {
+        // An empty datagram is only a datagram without an announcement: anyone can send one,
+        // and it must not end the listening.
+        if (received < 0) {
             log->info("no more broadcast message received in {} ms", timeoutMs);
             break;
         }

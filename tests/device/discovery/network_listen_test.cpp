@@ -140,6 +140,7 @@ TEST(NetworkDiscovery, DatagramsThatNameNoTrustworthyRegisterAreSkipped) {
         {"sent by another", "127.0.0.2", announcement("1", "127.0.0.1", "7778"), 'I',
          "device on 127.0.0.1 announced from 127.0.0.2, skipping"},
         {"no match", "127.0.0.1", "KKT SN x; IP 127.0.0.1; port 7778", 'I', "message does not contain valid KKT broadcast"},
+        {"empty", "127.0.0.1", "", 'I', "message does not contain valid KKT broadcast"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
