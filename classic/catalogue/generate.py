@@ -344,14 +344,9 @@ def getter_decl(p):
 
 
 def setter_decl(p):
-    t = exposed_cpp(p)
-    if p.exposed in ("string", "bytes"):
-        arg = "const {}& value".format(t)
-    elif p.exposed == "time":
-        arg = "const {}& value".format(t)
-    else:
-        arg = "{} value".format(t)
-    return "void Set_{}({})".format(p.name, arg)
+    # Texts and bytes by reference, as dates are (the interface hands those on by reference).
+    by_reference = p.exposed in ("string", "bytes", "time")
+    return "void Set_{}({}{}{} value)".format(p.name, "const " if by_reference else "", exposed_cpp(p), "&" if by_reference else "")
 
 
 def emit_settings(settings):
@@ -394,17 +389,21 @@ def emit_accessor_decls(props):
     return "".join(out)
 
 
+# Exposed kinds whose values are the stored ones; the others keep the bit pattern by a cast.
+SAME_AS_STORAGE = {"int", "bool", "double", "string", "bytes", "ll", "time"}
+
+
 def getter_body(p):
     if p.record is None:
         return "return {};".format(p.default_cpp)
     value = "{}.get()".format(p.record)
-    if p.exposed in ("int", "bool", "double", "string", "bytes", "ll", "time") and not p.enum:
+    if p.exposed in SAME_AS_STORAGE:
         return "return {};".format(value)
     return "return static_cast<{}>({});".format(exposed_cpp(p), value)
 
 
 def setter_body(p):
-    if p.exposed in ("string", "bytes", "int", "bool", "double", "ll", "time") and not p.enum:
+    if p.exposed in SAME_AS_STORAGE:
         return "{}.store(value);".format(p.record)
     return "{}.store(static_cast<{}>(value));".format(p.record, STORAGE_CPP[p.storage])
 
