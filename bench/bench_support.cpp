@@ -207,4 +207,56 @@ TemporaryFolder::~TemporaryFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+// The older slice timers, which some benchmarks still report through.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Calls `f` for about 20 ms; adds the time taken and the number of calls.
+void slice(const std::function<void()>& f, double& nanos, std::size_t& runs) {
+    const auto start = Clock::now();
+    auto now = start;
+    do {
+        f();
+        ++runs;
+        now = Clock::now();
+    } while (now - start < std::chrono::milliseconds(20));
+    nanos += std::chrono::duration<double, std::nano>(now - start).count();
+}
+
+double nanosPerCallInOneSlice(const std::function<void()>& f) {
+    double nanos = 0;
+    std::size_t runs = 0;
+    slice(f, nanos, runs);
+    return nanos / static_cast<double>(runs);
+}
+
+}  // namespace
+
+Figures nanosPerCall(const std::function<void()>& work, const std::function<void()>& baseline) {
+    work();
+    baseline();
+    double workNanos = 0, baselineNanos = 0;
+    std::size_t workRuns = 0, baselineRuns = 0;
+    for (int round = 0; round < 10; ++round) {
+        slice(work, workNanos, workRuns);
+        slice(baseline, baselineNanos, baselineRuns);
+    }
+    return {workNanos / static_cast<double>(workRuns), baselineNanos / static_cast<double>(baselineRuns)};
+}
+
+RoundRatios medianRatio(const std::function<void()>& work, const std::function<void()>& baseline) {
+    work();
+    baseline();
+    std::vector<double> ratios, works;
+    for (int round = 0; round < 15; ++round) {
+        const double w = nanosPerCallInOneSlice(work);
+        ratios.push_back(w / nanosPerCallInOneSlice(baseline));
+        works.push_back(w);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(works.begin(), works.end());
+    return {works[works.size() / 2], ratios[ratios.size() / 2], ratios.back() / ratios.front()};
+}
+
 }  // namespace orvanta::bench

@@ -119,4 +119,21 @@ private:
     std::string path_;
 };
 
+// Nanoseconds per call of `work` and of `baseline`, timed in alternating slices of about 20 ms.
+struct Figures {
+    double work;
+    double baseline;
+};
+Figures nanosPerCall(const std::function<void()>& work, const std::function<void()>& baseline);
+
+// 15 rounds of about 20 ms of `work`, each followed by as long of `baseline`: the median time
+// per call of the work, the median of the rounds' ratios (work over baseline) and their spread
+// (highest ratio over lowest), which a machine's passing load cannot tilt as it can a total.
+struct RoundRatios {
+    double workNanos;
+    double median;
+    double spread;
+};
+RoundRatios medianRatio(const std::function<void()>& work, const std::function<void()>& baseline);
+
 }  // namespace orvanta::bench

@@ -2,6 +2,7 @@
 # (the default visibility is hidden).
 get_property(layer_targets GLOBAL PROPERTY ORVANTA_LAYER_TARGETS)
 add_library(classic_orvanta SHARED ${PROJECT_SOURCE_DIR}/cmake/library_info.cpp)
+add_dependencies(classic_orvanta orvanta_catalogue)
 set_target_properties(classic_orvanta PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 set(whole_archives "")
 foreach(t IN LISTS layer_targets)

@@ -1,5 +1,8 @@
-// The one symbol the shared library exports before the classic interface stands on it:
-// the version, so a host can check what it loaded.
+// The version the shared library exports, so a host can check what it loaded: the CMake
+// project's version, the same one DriverVersion and the version getters give.
+#include "catalogue/settings.hpp"
+
 extern "C" __attribute__((visibility("default"))) const char* classic_orvanta_version() {
-    return "1.0.0";
+    // A view of a string literal, so it ends in a NUL.
+    return orvanta::settings::kDriverVersion.data();
 }

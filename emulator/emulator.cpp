@@ -12,6 +12,7 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -223,6 +224,9 @@ Endpoint Emulator::listenTcp(const std::string& host, std::uint16_t port) {
 }
 
 Endpoint Emulator::openPty() {
+    const std::uint32_t rate = settings_.ptyBaud != 0 ? settings_.ptyBaud : 115200;
+    const auto speed = LineSpeed::code(rate);
+    if (!speed) throw std::runtime_error("no pseudo-terminal speed " + std::to_string(rate));
     int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         if (master >= 0) ::close(master);
@@ -242,7 +246,7 @@ Endpoint Emulator::openPty() {
     termios raw{};
     ::tcgetattr(slave, &raw);
     ::cfmakeraw(&raw);
-    ::cfsetspeed(&raw, B115200);
+    ::cfsetspeed(&raw, *speed);
     ::tcsetattr(slave, TCSANOW, &raw);
     {
         std::lock_guard lock(endpoints_->mutex);
@@ -253,22 +257,25 @@ Endpoint Emulator::openPty() {
     Endpoint e;
     e.kind = EndpointKind::Pty;
     e.path = name;
-    e.uri = "serial://" + e.path + "?baudrate=115200&protocol=" + framingName(settings_.framing);
+    e.uri = "serial://" + e.path + "?baudrate=" + std::to_string(rate) + "&protocol=" + framingName(settings_.framing);
     auto journal = newJournal(EndpointKind::Pty, e.path);
-    endpoints_->spawn([this, master, journal] {
+    const bool gated = settings_.ptyBaud != 0;
+    endpoints_->spawn([this, master, slave, gated, speed = *speed, journal] {
         FdLink link(master, FdLink::Kind::Terminal, endpoints_->stop, false);
+        if (gated) link.requireSpeed(LineSpeed(slave, speed));
         serve(link, *journal, false);
     });
     return e;
 }
 
-Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6) {
+Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6, std::uint16_t port) {
 #ifdef ORVANTA_EMULATOR_TLS
     namespace tls = ventrix::tlsserver;
     tls::TlsServerOptions options;
     options.certFile = files.certFile;
     options.keyFile = files.keyFile;
     options.ipv6 = ipv6;
+    options.port = port;
     options.closeStyle = tls::CloseStyle::TcpClose;
     options.handler = [this](tls::ByteSession& session) {
         auto journal = newJournal(EndpointKind::Tls, session.serverName());
@@ -285,8 +292,9 @@ Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6) {
     e.kind = EndpointKind::Tls;
     e.host = server->host();
     e.port = server->port();
+    const std::string caFile = files.caFile.empty() ? files.certFile : files.caFile;
     e.uri = networkUri("tls", e.host, e.port, settings_.framing) + "&ca_path=" +
-            queryValue(files.caFile.empty() ? files.certFile : files.caFile);
+            queryValue(std::filesystem::absolute(caFile).string());
     if (!files.serverName.empty()) e.uri += "&cn_host=" + queryValue(files.serverName);
     std::lock_guard lock(endpoints_->mutex);
     endpoints_->tlsServers.push_back(std::move(server));
@@ -294,8 +302,19 @@ Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6) {
 #else
     (void)files;
     (void)ipv6;
+    (void)port;
     throw std::runtime_error("this build of the emulator has no TLS endpoint");
 #endif
+}
+
+void Emulator::reset() {
+    model_.with([this](RegisterState& state) { state = initialState(settings_); });
+    sequences_.forget();
+}
+
+std::unique_ptr<Announcer> Emulator::announce(const Endpoint& endpoint, AnnounceTarget target) {
+    const auto serial = model_.with([](RegisterState& state) { return state.status.serialNumber; });
+    return std::make_unique<Announcer>(Announcer::announcement(serial, endpoint.host, endpoint.port), std::move(target));
 }
 
 void Emulator::stop() {

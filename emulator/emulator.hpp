@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/announce/announcer.hpp"
 #include "emulator/model/dispatcher.hpp"
 #include "emulator/model/register_model.hpp"
 #include "emulator/session/faults.hpp"
@@ -32,6 +33,9 @@ struct EmulatorSettings {
     JournalLimits journalLimits;
     // Journals of closed connections beyond this many are dropped, oldest first.
     std::size_t closedJournalsKept = 256;
+    // A pseudo-terminal answers only while its line runs at this rate (bits per second), and
+    // starts at it; 0: at any rate, starting at 115200.
+    std::uint32_t ptyBaud = 0;
 };
 
 struct Endpoint {
@@ -63,14 +67,24 @@ public:
     // std::runtime_error when the address cannot be bound.
     Endpoint listenTcp(const std::string& host = "127.0.0.1", std::uint16_t port = 0);
     // A pseudo-terminal pair: the host opens Endpoint::path. Its slave side stays open in the
-    // emulator so that hosts may close and reopen it.
+    // emulator so that hosts may close and reopen it. Throws std::runtime_error when the
+    // settings ask for a rate the terminal has no code for.
     Endpoint openPty();
-    // TLS on a port the system picks. Throws std::runtime_error when this build has no TLS
-    // server or the files cannot be loaded.
-    Endpoint listenTls(const TlsFiles& files, bool ipv6 = false);
+    // TLS on `port`; 0 picks a free one. The URI names the CA file by its absolute path, so it
+    // works from any directory. Throws std::runtime_error when this build has no TLS server, the
+    // files cannot be loaded or the port cannot be bound.
+    Endpoint listenTls(const TlsFiles& files, bool ipv6 = false, std::uint16_t port = 0);
+
+    // Announces a network endpoint of this emulator (its host and port, with the register's
+    // serial number) to `target` until the announcer is destroyed.
+    std::unique_ptr<Announcer> announce(const Endpoint& endpoint, AnnounceTarget target);
 
     // Ends every endpoint and connection; called by the destructor.
     void stop();
+    // The register as it was when the emulator started: shift closed, no receipt, the counters
+    // and documents of a fresh register; the packet framing forgets its last sequence number.
+    // Endpoints, connections, journals and fault knobs stay as they are.
+    void reset();
 
     const EmulatorSettings& settings() const { return settings_; }
     Faults& faults() { return faults_; }

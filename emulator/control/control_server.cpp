@@ -18,16 +18,25 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr std::string_view HELP =
-    "fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]\n"
-    "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"
-    "   notification-block, marking-storage, phase)\n"
-    "clear\n"
-    "faults\n"
-    "requests\n"
-    "events\n"
-    "receipts\n"
-    "END\n";
+// The reply to "help": every command, and every fault name from the fault table itself.
+std::string helpText() {
+    std::string out =
+        "fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]\n"
+        "   NAME:";
+    for (std::string_view name : faultNames()) out += " " + std::string(name);
+    out +=
+        "\n"
+        "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"
+        "   notification-block, marking-storage, phase)\n"
+        "clear\n"
+        "faults\n"
+        "reset\n"
+        "requests\n"
+        "events\n"
+        "receipts\n"
+        "END\n";
+    return out;
+}
 
 std::string requestLine(const Journal& journal, const RequestRecord& r) {
     std::ostringstream out;
@@ -56,6 +65,10 @@ std::string ControlCommands::execute(std::string_view line) {
         auto error = emulator_.model().with(
             [&](RegisterState& s) { return applyFsKnobs(s.fs, line.substr(std::min(line.size(), word.size() + 1))); });
         return error ? "ERROR " + *error + "\n" : "OK\n";
+    }
+    if (word == "reset") {
+        emulator_.reset();
+        return "OK\n";
     }
     if (word == "clear") {
         emulator_.faults().clear();
@@ -92,7 +105,7 @@ std::string ControlCommands::execute(std::string_view line) {
         });
         return out + "END\n";
     }
-    if (word == "help") return std::string(HELP);
+    if (word == "help") return helpText();
     return "ERROR unknown command: " + std::string(word) + "\n";
 }
 

@@ -2,10 +2,12 @@
 // A small line-oriented control channel, so that a program beside the running emulator can
 // set fault knobs and read what the emulator saw.
 //
-// Lines (each answered by "OK", "ERROR <why>", or data lines closed by "END"):
+// Lines (each answered by "OK", "ERROR <why>", or data lines closed by "END"; the whole
+// protocol with an example session is in emulator/README.md):
 //   fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]   add a knob
 //   fs KEY=VALUE ...                                                fiscal-storage settings (fs_knobs.hpp)
 //   clear                                                           drop every knob
+//   reset                                                           the register as it was at start
 //   faults                                                          list the knobs
 //   requests                                                        every request so far
 //   events                                                          every framing event so far

@@ -25,22 +25,32 @@ const char* const USAGE =
     "Endpoints (without any, --tcp 0 is assumed):\n"
     "  --tcp PORT            listen on 127.0.0.1 and ::1; 0 picks free ports\n"
     "  --pty                 open a pseudo-terminal; its URI names the slave device\n"
-    "  --tls PORT            listen for TLS on 127.0.0.1 (PORT must be 0: a free port);\n"
-    "                        needs --cert and --key\n"
+    "  --tls PORT            listen for TLS on 127.0.0.1; 0 picks a free port; needs --cert\n"
+    "                        and --key\n"
     "  --cert FILE           PEM certificate of the TLS endpoint\n"
     "  --key FILE            PEM private key of that certificate\n"
-    "  --ca FILE             CA file the printed TLS URI names (default: the certificate)\n"
+    "  --ca FILE             CA file the printed TLS URI names, made absolute (default: the\n"
+    "                        certificate)\n"
     "  --cn NAME             server name the printed TLS URI asks for (cn_host)\n"
-    "  --control PORT        line-oriented control socket on 127.0.0.1 (fault knobs and the\n"
-    "                        journal; send \"help\"); printed as control://127.0.0.1:PORT\n"
+    "  --control PORT        line-oriented control socket on 127.0.0.1 (fault knobs, reset and\n"
+    "                        the journal; send \"help\"; see emulator/README.md); printed as\n"
+    "                        control://127.0.0.1:PORT\n"
+    "  --announce HOST:PORT[/MS]\n"
+    "                        every MS milliseconds (default 1000) send the UDP datagram\n"
+    "                        \"KKT SN <serial>; IP 127.0.0.1; port <tcp port>\" to HOST:PORT\n"
+    "                        (a numeric address, IPv6 in brackets) for the 127.0.0.1 TCP\n"
+    "                        endpoint; implies --tcp 0 when no --tcp is given\n"
     "\n"
     "Register:\n"
     "  --protocol v1|v2      framing: v1 the byte framing (default), v2 the packet framing\n"
-    "  --password N          password of operator 1 (default 1)\n"
-    "  --admin-password N    password of the system administrator (default 30)\n"
-    "  --answer-prefix       v1: send 0xFF before the ACK of every answer\n"
-    "  --sync-sequence N     v2: answer the synchronisation with sequence number N\n"
-    "                        (default: the last executed one)\n"
+    "  --password N          password of operator 1, 0 to 4294967295 (default 1)\n"
+    "  --admin-password N    password of the system administrator, 0 to 4294967295 (default 30)\n"
+    "  --answer-prefix       v1 only: send 0xFF before the ACK of every answer\n"
+    "  --sync-sequence N     v2 only: answer the synchronisation with sequence number N, 0 to\n"
+    "                        65535 (default: the last executed one)\n"
+    "  --pty-baud N          the pseudo-terminal starts at N bits per second and answers only\n"
+    "                        while the host's line runs at N; what comes at another speed is\n"
+    "                        dropped unanswered (default: any speed, starting at 115200)\n"
     "  --help                this text\n";
 
 struct Options {
@@ -50,6 +60,7 @@ struct Options {
     std::optional<std::uint16_t> tls;
     TlsFiles tlsFiles;
     std::optional<std::uint16_t> control;
+    std::optional<AnnounceTarget> announce;
     bool help = false;
 };
 
@@ -71,7 +82,7 @@ std::string parse(int argc, char** argv, Options& o) {
         auto port = [&](std::optional<std::uint16_t>& into) -> std::string {
             const char* v = value();
             std::uint16_t p = 0;
-            if (!v || !number(v, p)) return arg + " needs a port number";
+            if (!v || !number(v, p)) return arg + " needs a port number from 0 to 65535";
             into = p;
             return {};
         };
@@ -113,9 +124,21 @@ std::string parse(int argc, char** argv, Options& o) {
             const char* v = value();
             std::uint32_t n = 0;
             if (!v || !number(v, n)) {
-                error = arg + " needs a number";
+                error = arg + " needs a number from 0 to 4294967295";
             } else {
                 (arg == "--password" ? o.settings.operatorPassword : o.settings.sysAdminPassword) = n;
+            }
+        } else if (arg == "--announce") {
+            const char* v = value();
+            o.announce = v ? parseAnnounceTarget(v) : std::nullopt;
+            if (!o.announce) error = "--announce takes HOST:PORT or HOST:PORT/MS";
+        } else if (arg == "--pty-baud") {
+            const char* v = value();
+            std::uint32_t n = 0;
+            if (!v || !number(v, n) || !LineSpeed::code(n)) {
+                error = "--pty-baud needs a line speed such as 9600 or 115200";
+            } else {
+                o.settings.ptyBaud = n;
             }
         } else if (arg == "--answer-prefix") {
             o.settings.responder.v1AnswerPrefix = true;
@@ -123,7 +146,7 @@ std::string parse(int argc, char** argv, Options& o) {
             const char* v = value();
             std::uint16_t n = 0;
             if (!v || !number(v, n)) {
-                error = "--sync-sequence needs a number";
+                error = "--sync-sequence needs a number from 0 to 65535";
             } else {
                 o.settings.responder.v2SyncSequence = n;
             }
@@ -132,11 +155,13 @@ std::string parse(int argc, char** argv, Options& o) {
         }
         if (!error.empty()) return error;
     }
-    if (o.tls) {
-        if (*o.tls != 0) return "--tls takes port 0 (the system picks a free port)";
-        if (o.tlsFiles.certFile.empty() || o.tlsFiles.keyFile.empty()) return "--tls needs --cert and --key";
-    }
-    if (!o.tcp && !o.pty && !o.tls) o.tcp = 0;
+    // Options of the other framing would silently do nothing.
+    if (o.settings.responder.v1AnswerPrefix && o.settings.framing != Framing::V1)
+        return "--answer-prefix applies to the byte framing only (--protocol v1)";
+    if (o.settings.responder.v2SyncSequence && o.settings.framing != Framing::V2)
+        return "--sync-sequence applies to the packet framing only (--protocol v2)";
+    if (o.tls && (o.tlsFiles.certFile.empty() || o.tlsFiles.keyFile.empty())) return "--tls needs --cert and --key";
+    if (!o.tcp && (o.announce || (!o.pty && !o.tls))) o.tcp = 0;
     return {};
 }
 
@@ -166,8 +191,11 @@ int main(int argc, char** argv) {
     try {
         Emulator emulator(options.settings);
         std::vector<std::string> uris;
+        std::unique_ptr<Announcer> announcer;
         if (options.tcp) {
-            uris.push_back(emulator.listenTcp("127.0.0.1", *options.tcp).uri);
+            const Endpoint v4 = emulator.listenTcp("127.0.0.1", *options.tcp);
+            uris.push_back(v4.uri);
+            if (options.announce) announcer = emulator.announce(v4, *options.announce);
             try {
                 uris.push_back(emulator.listenTcp("::1", *options.tcp).uri);
             } catch (const std::exception& e) {
@@ -175,7 +203,7 @@ int main(int argc, char** argv) {
             }
         }
         if (options.pty) uris.push_back(emulator.openPty().uri);
-        if (options.tls) uris.push_back(emulator.listenTls(options.tlsFiles).uri);
+        if (options.tls) uris.push_back(emulator.listenTls(options.tlsFiles, false, *options.tls).uri);
         std::optional<ControlServer> control;
         if (options.control) {
             control.emplace(emulator, *options.control);
@@ -186,6 +214,7 @@ int main(int argc, char** argv) {
 
         int received = 0;
         sigwait(&stopSignals, &received);
+        announcer.reset();
         if (control) control->stop();
         emulator.stop();
     } catch (const std::exception& e) {

@@ -48,6 +48,12 @@ std::optional<Fault> faultFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> faultNames() {
+    std::vector<std::string_view> names;
+    for (auto& [f, name] : FAULT_NAMES) names.push_back(name);
+    return names;
+}
+
 void Faults::add(Knob knob) {
     std::lock_guard lock(mutex_);
     knobs_.push_back(std::move(knob));

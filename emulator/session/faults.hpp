@@ -45,6 +45,8 @@ struct Knob {
 
 std::string_view faultName(Fault fault);
 std::optional<Fault> faultFromName(std::string_view name);
+// Every fault's name, in the order of the enumeration.
+std::vector<std::string_view> faultNames();
 
 class Faults {
 public:

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -50,18 +51,23 @@ FdLink::~FdLink() {
 Link::ReadStatus FdLink::read(std::uint8_t* data, std::size_t size, std::size_t& got,
                               std::chrono::milliseconds timeout) {
     if (closed_) return ReadStatus::Closed;
-    pollfd p[2] = {{fd_, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
-    int n = ::poll(p, 2, static_cast<int>(timeout.count()));
-    if (n < 0) return errno == EINTR ? ReadStatus::Timeout : ReadStatus::Closed;
-    if (p[1].revents) return ReadStatus::Closed;
-    if (n == 0) return ReadStatus::Timeout;
-    ssize_t r = ::read(fd_, data, size);
-    if (r > 0) {
-        got = static_cast<std::size_t>(r);
-        return ReadStatus::Data;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p[2] = {{fd_, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
+        int n = ::poll(p, 2, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (n < 0) return errno == EINTR ? ReadStatus::Timeout : ReadStatus::Closed;
+        if (p[1].revents) return ReadStatus::Closed;
+        if (n == 0) return ReadStatus::Timeout;
+        ssize_t r = ::read(fd_, data, size);
+        if (r > 0 && speed_ && !speed_->matches()) continue;
+        if (r > 0) {
+            got = static_cast<std::size_t>(r);
+            return ReadStatus::Data;
+        }
+        if (r < 0 && (errno == EAGAIN || errno == EINTR)) return ReadStatus::Timeout;
+        return ReadStatus::Closed;
     }
-    if (r < 0 && (errno == EAGAIN || errno == EINTR)) return ReadStatus::Timeout;
-    return ReadStatus::Closed;
 }
 
 bool FdLink::write(const std::uint8_t* data, std::size_t size) {

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "emulator/session/line_speed.hpp"
 
 namespace orvanta::emulator {
 
@@ -54,12 +57,17 @@ public:
     void close() override;
     bool closable() const override { return kind_ == Kind::Socket; }
 
+    // From now on, what arrives while the line runs at another speed is read and dropped,
+    // and the wait for data goes on as if nothing had come.
+    void requireSpeed(LineSpeed speed) { speed_ = speed; }
+
 private:
     int fd_;
     Kind kind_;
     const StopSignal& stop_;
     bool owned_;
     bool closed_ = false;
+    std::optional<LineSpeed> speed_;
 };
 
 }  // namespace orvanta::emulator

@@ -22,6 +22,12 @@ void SequenceMemory::remember(std::uint16_t sequence, Bytes answer) {
     answer_ = std::move(answer);
 }
 
+void SequenceMemory::forget() {
+    std::lock_guard lock(mutex_);
+    last_ = 0;
+    answer_.reset();
+}
+
 std::unique_ptr<Responder> makeResponder(Framing framing, SessionContext& context) {
     if (framing == Framing::V2) return std::make_unique<V2Responder>(context);
     return std::make_unique<V1Responder>(context);

@@ -32,6 +32,8 @@ public:
     std::uint16_t last() const;
     std::optional<Bytes> answerFor(std::uint16_t sequence) const;
     void remember(std::uint16_t sequence, Bytes answer);
+    // As at start: no sequence number executed yet.
+    void forget();
 
 private:
     mutable std::mutex mutex_;

@@ -83,6 +83,12 @@ std::string withoutBrackets(const std::string& host) {
     return host;
 }
 
+// "host:port", an IPv6 address in brackets, as a URI writes it.
+std::string where(const std::string& host, std::uint16_t port) {
+    if (host.find(':') != std::string::npos) return fmt::format("[{}]:{}", host, port);
+    return fmt::format("{}:{}", host, port);
+}
+
 }  // namespace
 
 TcpSocketIO::TcpSocketIO(const std::string& host, std::uint16_t port)
@@ -108,7 +114,7 @@ bool TcpSocketIO::doOpen() {
     try {
         return connect();
     } catch (const std::exception& e) {
-        // A name that does not resolve is a failed open like any other.
+        // A socket the system refuses to make or close fails the open like any other failure.
         logger()->error("{}", e.what());
         error_code ignored;
         stream().close(ignored);
@@ -133,13 +139,29 @@ bool TcpSocketIO::connect() {
         });
     } else {
         tcp::resolver resolver(context());
-        const auto endpoints = resolver.resolve(host, std::to_string(port_));
+        error_code unresolved;
+        const auto endpoints = resolver.resolve(host, std::to_string(port_), unresolved);
+        if (unresolved) {
+            // The resolver's own message; the I/O library's exception text would add where in
+            // its sources it failed.
+            logger()->error("cannot resolve {}: {}", host, unresolved.message());
+            return false;
+        }
         asio::async_connect(stream(), endpoints, [&](const error_code& e, const tcp::endpoint&) {
             result = e;
             completed = true;
         });
     }
-    if (!runToCompletion(toNanoseconds(timeout()), completed) || result) {
+    // Why the connect failed goes on a line of its own, in the system's words, before the
+    // open's "open() false".
+    // The deadline either finds the connect pending or has just cancelled it.
+    if (!runToCompletion(toNanoseconds(timeout()), completed) || result == asio::error::operation_aborted) {
+        logger()->warn("connect to {}: no answer within {}ms", where(host, port_), timeout().count());
+        stream().close();
+        return false;
+    }
+    if (result) {
+        logger()->warn("connect to {}: {}", where(host, port_), result.message());
         stream().close();
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -182,29 +183,40 @@ SslSocketIO::SslSocketIO(const std::string& host, std::uint16_t port, const std:
 
 SslSocketIO::~SslSocketIO() { close(); }
 
-bool SslSocketIO::connectSocket(Session& session) {
+bool SslSocketIO::connectSocket(Session& session, std::string& reason) {
     const std::string portText = std::to_string(port_);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
-    if (::getaddrinfo(withoutBrackets(host_).c_str(), portText.c_str(), &hints, &list) != 0) return false;
+    if (int rc = ::getaddrinfo(withoutBrackets(host_).c_str(), portText.c_str(), &hints, &list); rc != 0) {
+        reason = ::gai_strerror(rc);
+        return false;
+    }
 
     bool connected = false;
     for (addrinfo* ai = list; ai && !connected; ai = ai->ai_next) {
         int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0) continue;
-        int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-        if (rc != 0 && errno == EINPROGRESS && waitReady(fd, POLLOUT, session.deadline)) {
-            int error = 0;
-            socklen_t len = sizeof error;
-            rc = (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) ? 0 : -1;
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            continue;
         }
-        if (rc == 0) {
+        int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        int error = rc == 0 ? 0 : errno;
+        if (error == EINPROGRESS) {
+            if (waitReady(fd, POLLOUT, session.deadline)) {
+                socklen_t len = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+            } else {
+                error = ETIMEDOUT;
+            }
+        }
+        if (error == 0) {
             session.net.fd = fd;
             connected = true;
         } else {
+            reason = error == ETIMEDOUT ? fmt::format("no answer within {}ms", timeout().count()) : std::strerror(error);
             ::close(fd);
         }
     }
@@ -244,7 +256,10 @@ bool SslSocketIO::doOpen() {
     }
 
     log.debug("Connecting to ssl://{}:{}...", host_, port_);
-    if (!connectSocket(s)) {
+    std::string reason;
+    if (!connectSocket(s, reason)) {
+        // Why, in the system's words, on a line of its own.
+        log.warn("connect to {}:{}: {}", host_, port_, reason);
         log.error("mbedtls_net_connect failed {}", errorText(MBEDTLS_ERR_NET_CONNECT_FAILED));
         return false;
     }

@@ -46,7 +46,8 @@ protected:
     bool doClearInput() override { return false; }
 
 private:
-    bool connectSocket(Session& session);
+    // Connects within the session's deadline; on failure `reason` says why.
+    bool connectSocket(Session& session, std::string& reason);
 
     bool connected_ = false;
     std::string host_;

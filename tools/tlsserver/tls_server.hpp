@@ -2,12 +2,13 @@
 // A loopback TLS server on mbedTLS, the peer of the TLS transport's tests and of the register
 // emulator. It is not part of the driver library.
 //
-// The server listens on 127.0.0.1 or ::1 on a port the system picks, accepts any number of
-// connections, and runs each accepted session on a thread of its own. Depending on its mode it
-// shakes hands (TLS), skips TLS (plain TCP), or accepts and never answers the client's hello
-// (a stalled handshake). After a handshake the session's decrypted byte stream goes to the
-// user's handler; without a handler the server echoes what it reads. When the handler returns,
-// the server ends the session as the chosen close style says, unless the handler did it first.
+// The server listens on 127.0.0.1 or ::1, on a given port or on one the system picks, accepts
+// any number of connections, and runs each accepted session on a thread of its own. Depending
+// on its mode it shakes hands (TLS), skips TLS (plain TCP), or accepts and never answers the
+// client's hello (a stalled handshake). After a handshake the session's decrypted byte stream
+// goes to the user's handler; without a handler the server echoes what it reads. When the
+// handler returns, the server ends the session as the chosen close style says, unless the
+// handler did it first.
 //
 // Typical use (the emulator hands each session to its register model):
 //
@@ -88,6 +89,7 @@ struct TlsServerOptions {
     std::string certFile;  // PEM server certificate, optionally followed by its chain
     std::string keyFile;   // PEM private key of that certificate
     bool ipv6 = false;     // listen on ::1 instead of 127.0.0.1
+    std::uint16_t port = 0;  // 0: a port the system picks
     ServerMode mode = ServerMode::Tls;
     CloseStyle closeStyle = CloseStyle::CloseNotify;
     std::chrono::milliseconds handshakeTimeout{5000};

@@ -11,6 +11,6 @@ TEST(SharedLibrary, LoadsAndExportsItsVersion) {
     using VersionFn = const char* (*)();
     auto version = reinterpret_cast<VersionFn>(dlsym(handle, "classic_orvanta_version"));
     ASSERT_NE(version, nullptr);
-    EXPECT_STREQ(version(), "1.0.0");
+    EXPECT_STREQ(version(), "1.6.0.419");
     dlclose(handle);
 }

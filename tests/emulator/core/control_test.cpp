@@ -1,7 +1,13 @@
 // The control channel: knob lines, journal lines, and the socket that carries them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
 #include "emulator/control/control_server.hpp"
+#include "emulator/session/faults.hpp"
 #include "tests/emulator/core/endpoints.hpp"
 
 namespace emutest {
@@ -9,6 +15,26 @@ namespace {
 
 using orvanta::emulator::ControlCommands;
 using orvanta::emulator::ControlServer;
+
+std::string emulatorReadme() {
+    std::ifstream in(std::string(ORVANTA_EMULATOR_SOURCES) + "/README.md");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A sale of 1 x 1.00 and its receipt closed with 2.00 cash, by the system administrator, in the
+// byte framing.
+Bytes saleRequest() {
+    Bytes sale = hex("80 1E 00 00 00 E8 03 00 00 00 64 00 00 00 00 01 00 00 00 00");
+    sale.resize(sale.size() + 40, 0);
+    return sale;
+}
+Bytes closeRequest() {
+    Bytes close = hex("85 1E 00 00 00 C8 00 00 00 00");
+    close.resize(close.size() + 15 + 2 + 4 + 40, 0);
+    return close;
+}
 
 TEST(ControlCommands, KnobLinesAreParsedOrRefused) {
     Emulator emulator;
@@ -55,13 +81,89 @@ TEST(ControlCommands, ReceiptsListTheClosedOnes) {
     ControlCommands control(emulator);
     RawHost host = connectTo(emulator.listenTcp());
     EXPECT_EQ(host.v1Exchange(hex("E0 1E 00 00 00")), hex("E0 00 1E"));
-    Bytes sale = hex("80 1E 00 00 00 E8 03 00 00 00 64 00 00 00 00 01 00 00 00 00");
-    sale.resize(sale.size() + 40, 0);
-    EXPECT_EQ(host.v1Exchange(sale), hex("80 00 1E"));
-    Bytes close = hex("85 1E 00 00 00 C8 00 00 00 00");
-    close.resize(close.size() + 15 + 2 + 4 + 40, 0);
-    EXPECT_EQ(host.v1Exchange(close), hex("85 00 1E 64 00 00 00 00"));
+    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
+    EXPECT_EQ(host.v1Exchange(closeRequest()), hex("85 00 1E 64 00 00 00 00"));
     EXPECT_EQ(control.execute("receipts"), "document=2 kind=sale lines=1 total=100 cash=200 change=100\nEND\n");
+}
+
+// Every fault the knobs know is named by "help", taken by "fault" and described in the
+// emulator's document.
+TEST(ControlCommands, HelpAndTheDocumentNameEveryFault) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    const std::string help = control.execute("help");
+    const std::string readme = emulatorReadme();
+    ASSERT_FALSE(readme.empty());
+    ASSERT_GE(help.size(), 4u);
+    EXPECT_EQ(help.substr(help.size() - 4), "END\n");
+    EXPECT_NE(help.find("\nreset\n"), std::string::npos) << help;
+    const auto names = help.find("NAME:");
+    ASSERT_NE(names, std::string::npos) << help;
+    std::istringstream nameLine(help.substr(names, help.find('\n', names) - names));
+    const std::set<std::string> named{std::istream_iterator<std::string>(nameLine), {}};
+    for (std::string_view name : orvanta::emulator::faultNames()) {
+        const std::string n(name);
+        EXPECT_TRUE(named.count(n)) << n << "\n" << help;
+        EXPECT_NE(readme.find("| `" + n + "` |"), std::string::npos) << n;
+        EXPECT_EQ(control.execute("fault " + n + " code=13"), "OK\n") << n;
+    }
+}
+
+// After an interrupted receipt (a shift open, a receipt half sold) "reset" gives a fresh
+// register on the same connection, knobs untouched.
+TEST(ControlCommands, ResetRestoresTheRegisterOfTheStart) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    RawHost host = connectTo(emulator.listenTcp());
+    EXPECT_EQ(host.v1Exchange(hex("E0 1E 00 00 00")), hex("E0 00 1E"));
+    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
+    EXPECT_EQ(host.v1Exchange(closeRequest()), hex("85 00 1E 64 00 00 00 00"));
+    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
+    EXPECT_EQ(control.execute("fault delay code=13 sticky value=1"), "OK\n");
+
+    EXPECT_EQ(control.execute("reset"), "OK\n");
+    EXPECT_EQ(control.execute("receipts"), "END\n");
+    EXPECT_EQ(control.execute("faults"), "delay code=13 sticky value=1\nEND\n");
+    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 3D"));  // 61: the shift is closed again
+    EXPECT_EQ(host.v1Exchange(hex("E0 1E 00 00 00")), hex("E0 00 1E"));
+    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
+    EXPECT_EQ(host.v1Exchange(closeRequest()), hex("85 00 1E 64 00 00 00 00"));
+    // The document numbers start again as on a fresh register.
+    EXPECT_EQ(control.execute("receipts"), "document=2 kind=sale lines=1 total=100 cash=200 change=100\nEND\n");
+}
+
+// The example session of the emulator's document, sent line by line over the control socket,
+// gets exactly the answers written there.
+TEST(ControlServer, TheDocumentsExampleSessionReplays) {
+    const std::string readme = emulatorReadme();
+    const auto marker = readme.find("<!-- control session -->");
+    ASSERT_NE(marker, std::string::npos);
+    const auto start = readme.find("```\n", marker) + 4;
+    const auto end = readme.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    std::istringstream session(readme.substr(start, end - start));
+
+    Emulator emulator;
+    ControlServer server(emulator);
+    RawHost control = RawHost::tcp("127.0.0.1", server.port());
+    std::string sent, expected, line;
+    auto check = [&] {
+        if (sent.empty()) return;
+        control.send(Bytes(sent.begin(), sent.end()));
+        Bytes reply = control.read(expected.size());
+        EXPECT_EQ(std::string(reply.begin(), reply.end()), expected) << sent;
+    };
+    while (std::getline(session, line)) {
+        if (line.rfind("> ", 0) == 0) {
+            check();
+            sent = line.substr(2) + "\n";
+            expected.clear();
+        } else {
+            expected += line + "\n";
+        }
+    }
+    check();
+    EXPECT_FALSE(sent.empty());
 }
 
 TEST(ControlServer, LinesTravelOverTheSocket) {

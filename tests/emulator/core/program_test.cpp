@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/emulator/core/raw_host.hpp"
+#include "tests/support/loopback.hpp"
 #include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
+#include "tests/support/udp_peer.hpp"
 
 namespace emutest {
 namespace {
@@ -18,11 +20,13 @@ namespace {
 // The program running beside the test, its standard output read line by line.
 class RunningProgram {
 public:
-    explicit RunningProgram(std::vector<std::string> args) {
+    // Runs the program with `args`, in the directory `cwd` when it is not empty.
+    explicit RunningProgram(std::vector<std::string> args, const std::string& cwd = {}) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
             ::dup2(out[1], 1);
             std::vector<char*> argv{const_cast<char*>(ORVANTA_EMULATOR_PROGRAM)};
             for (auto& a : args) argv.push_back(a.data());
@@ -129,25 +133,78 @@ TEST(EmulatorProgram, PrintsItsUrisAndServesAnotherProcess) {
     EXPECT_EQ(program.stop(), 0);
 }
 
+TEST(EmulatorProgram, AnnouncesItsTcpEndpointAndKeepsItsPtyAtOneRate) {
+    testsupport::UdpInbox inbox;
+    RunningProgram program(
+        {"--pty", "--pty-baud", "9600", "--announce", "127.0.0.1:" + std::to_string(inbox.port()) + "/20"});
+    std::string v4 = program.line(), v6 = program.line(), pty = program.line();
+    ASSERT_EQ(v4.rfind("tcp://127.0.0.1:", 0), 0u) << v4;
+    EXPECT_NE(pty.find("?baudrate=9600&"), std::string::npos) << pty;
+
+    EXPECT_EQ(inbox.next(5000ms), "KKT SN 12345678; IP 127.0.0.1; port " + std::to_string(hostPort(v4).second));
+    EXPECT_EQ(program.stop(), 0);
+}
+
 TEST(EmulatorProgram, HelpDescribesEveryOption) {
     auto r = testsupport::runProcess(ORVANTA_EMULATOR_PROGRAM, testsupport::ProcessOptions().arg("--help"));
     ASSERT_TRUE(r.exitedWith(0)) << r.describe();
     for (const char* option : {"--tcp", "--pty", "--tls", "--cert", "--key", "--protocol", "--password",
-                               "--admin-password", "--control", "--help"})
+                               "--admin-password", "--control", "--announce", "--pty-baud", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
-TEST(EmulatorProgram, BadCommandLinesAreRefused) {
-    const std::vector<std::vector<std::string>> lines = {
-        {"--protocol", "v3"}, {"--tcp"}, {"--tcp", "70000"}, {"--password", "x"}, {"--tls", "0"}, {"--frobnicate"},
+TEST(EmulatorProgram, BadCommandLinesAreRefusedWithWhatIsWrong) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* says;
     };
-    for (const auto& args : lines) {
+    const Row rows[] = {
+        {{"--protocol", "v3"}, "--protocol takes v1 or v2"},
+        {{"--tcp"}, "--tcp needs a port number from 0 to 65535"},
+        {{"--tcp", "70000"}, "--tcp needs a port number from 0 to 65535"},
+        {{"--tls", "-1"}, "--tls needs a port number from 0 to 65535"},
+        {{"--password", "x"}, "--password needs a number from 0 to 4294967295"},
+        {{"--admin-password", "4294967296"}, "--admin-password needs a number from 0 to 4294967295"},
+        {{"--protocol", "v2", "--sync-sequence", "65536"}, "--sync-sequence needs a number from 0 to 65535"},
+        {{"--tls", "0"}, "--tls needs --cert and --key"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--announce", "127.0.0.1"}, "--announce takes HOST:PORT or HOST:PORT/MS"},
+        {{"--announce"}, "--announce takes HOST:PORT or HOST:PORT/MS"},
+        {{"--pty", "--pty-baud", "12345"}, "--pty-baud needs a line speed such as 9600 or 115200"},
+        // An option of the other framing would do nothing at all.
+        {{"--answer-prefix", "--protocol", "v2"}, "--answer-prefix applies to the byte framing only (--protocol v1)"},
+        {{"--sync-sequence", "3"}, "--sync-sequence applies to the packet framing only (--protocol v2)"},
+    };
+    for (const auto& row : rows) {
         testsupport::ProcessOptions o;
-        o.args = args;
+        o.args = row.args;
         auto r = testsupport::runProcess(ORVANTA_EMULATOR_PROGRAM, o);
-        EXPECT_TRUE(r.exitedWith(2)) << args[0] << "\n" << r.describe();
+        EXPECT_TRUE(r.exitedWith(2)) << row.args[0] << "\n" << r.describe();
+        EXPECT_EQ(r.err.rfind(std::string("orvanta-emulator: ") + row.says + "\n", 0), 0u) << r.err;
         EXPECT_NE(r.err.find("Usage"), std::string::npos);
     }
+}
+
+// A TLS port given on the command line is the one served, and the printed URI names the CA file
+// by its absolute path, so that it works from whatever directory the application runs in.
+TEST(EmulatorProgram, TlsTakesAGivenPortAndPrintsAnAbsoluteCaPath) {
+    const auto& certs = testsupport::TestCerts::get();
+    std::uint16_t port = 0;
+    {
+        testsupport::LoopbackListener probe;  // a port that is free right now
+        port = probe.port();
+    }
+    const std::string& dir = certs.dir();
+    ASSERT_EQ(certs.caCert().rfind(dir + "/", 0), 0u);
+    const std::string caName = certs.caCert().substr(dir.size() + 1);
+    RunningProgram program({"--tls", std::to_string(port), "--cert", certs.good().cert, "--key", certs.good().key,
+                            "--ca", caName, "--cn", "localhost"},
+                           dir);
+    const std::string tls = program.line();
+    EXPECT_EQ(tls, "tls://127.0.0.1:" + std::to_string(port) + "?protocol=v1&ca_path=" + certs.caCert() +
+                       "&cn_host=localhost");
+    EXPECT_EQ(RawHost::tls("127.0.0.1", port, certs.caCert(), "localhost").v1Exchange(hex("FC")).at(0), 0xFC);
+    EXPECT_EQ(program.stop(), 0);
 }
 
 }  // namespace

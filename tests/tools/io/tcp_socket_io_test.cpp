@@ -115,11 +115,13 @@ TEST(TcpSocketIO, UnresolvableNameFailsTheOpenWithAReason) {
     auto lines = capture->lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].level, error);
-    EXPECT_NE(lines[1].text.find("resolve"), std::string::npos) << lines[1];
+    // The resolver's message alone, without where in the I/O library's sources it failed.
+    EXPECT_EQ(lines[1].text.rfind("cannot resolve a..invalid: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].text.find('['), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], (testsupport::LogLine{warn, "open() false"}));
 }
 
-TEST(TcpSocketIO, RefusedConnectionFailsQuietlyAndCanBeRetried) {
+TEST(TcpSocketIO, RefusedConnectionLogsTheSystemsReasonAndCanBeRetried) {
     std::uint16_t port = 0;
     {
         LoopbackListener gone;
@@ -128,7 +130,9 @@ TEST(TcpSocketIO, RefusedConnectionFailsQuietlyAndCanBeRetried) {
     TcpSocketIO io("127.0.0.1", port);
     auto capture = LogCapture::attachTo(*io.logger());
     EXPECT_FALSE(io.open());
-    EXPECT_EQ(capture->lines(), (std::vector<testsupport::LogLine>{{info, "IO timeout = 10000ms"}, {warn, "open() false"}}));
+    const std::string reason = "connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused";
+    EXPECT_EQ(capture->lines(), (std::vector<testsupport::LogLine>{
+                                    {info, "IO timeout = 10000ms"}, {warn, reason}, {warn, "open() false"}}));
 
     LoopbackListener back(Family::V4, 0, port);
     EXPECT_TRUE(io.open());
@@ -145,7 +149,12 @@ TEST(TcpSocketIO, AConnectThatIsNeverAnsweredEndsAtTheTimeout) {
         EXPECT_FALSE(io.open()) << host;
         EXPECT_LT(Clock::now() - start, 5s) << host;  // bounded, not a speed check
         EXPECT_FALSE(io.isOpen());
-        EXPECT_EQ(capture->lines().back(), (testsupport::LogLine{warn, "open() false"})) << host;
+        const auto lines = capture->lines();
+        ASSERT_GE(lines.size(), 2u) << host;
+        const std::string reason = "connect to " + std::string(host) + ":" + std::to_string(silent.port()) +
+                                   ": no answer within 200ms";
+        EXPECT_EQ(lines[lines.size() - 2], (testsupport::LogLine{warn, reason})) << host;
+        EXPECT_EQ(lines.back(), (testsupport::LogLine{warn, "open() false"})) << host;
     }
 }
 

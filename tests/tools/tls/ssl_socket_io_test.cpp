@@ -212,6 +212,7 @@ TEST_F(SslSocketIOTest, AClosedPortFailsWithTheConnectLineAndAnEmptyText) {
 
     SslSocketIO io("127.0.0.1", gone.port(), certs.caCert(), true, "localhost");
     EXPECT_FALSE(io.open());
+    EXPECT_TRUE(CapturedLog::get().has('W', "connect to 127.0.0.1:" + std::to_string(gone.port()) + ": Connection refused"));
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
 }
 
@@ -346,6 +347,7 @@ TEST_F(SslSocketIOTest, AConnectThatIsNeverAnsweredEndsAtTheTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(io.open());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not a speed check
+    EXPECT_TRUE(CapturedLog::get().has('W', "connect to 127.0.0.1:" + std::to_string(silent.port()) + ": no answer within 200ms"));
     EXPECT_TRUE(CapturedLog::get().has('E', "mbedtls_net_connect failed "));
     EXPECT_FALSE(io.isOpen());
 }

@@ -1,0 +1,170 @@
+// The catalogue generator as the build runs it: a small catalogue that is sound gives the same
+// bytes every time and leaves unchanged files alone; each kind of fault in it is refused with
+// its file, line and reason, and nothing is written.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/subprocess.hpp"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const Files kSound{
+    {"properties.tsv",
+     "# comment lines and blank lines are skipped\n"
+     "\n"
+     "Alpha\tself\ti32\tint\t0\trw\tno\tstd\tstd\tno\t1\tget,set\n"
+     "Beta\tself\tstr\tstring\t\"b\"\tro\tno\tstd\tnone\tno\t2\tget\n"
+     "Mode\tself\ti32\tenum:TMode\t0\trw\tno\tstd\tstd\tno\t3\tget,set\n"
+     "Host\tself\tstr\tstring\t@Host\trw\tno\tstd\tstd\tno\t4\tget,set\n"
+     "Gamma\tAlpha\ti32\tint\t0\trw\tno\tstd\tstd\tno\t5\tget,set\n"
+     "Build\tnone\tnone\tuint\t@Build\tconst\tno\tstd\tnone\tno\t-\tget\n"},
+    {"operations.tsv",
+     "Beep\tint\tBeep\t1\tyes\n"
+     "BeepAgain\tint\tBeep\t2\tyes\n"
+     "Nothing\tint\tnone\t3\tno\n"
+     "Supported\tbool\tnone\t-\tyes\n"},
+    {"enums.tsv", "TMode\tmode_off\t0\nTMode\tmode_on\t1\n"},
+    {"settings.tsv", "Host\tstr\t\"localhost\"\t-\ta host\nBuild\tuint\t@version.tweak\t-\tthe build\n"},
+};
+
+struct GeneratorRun {
+    testsupport::ProcessResult process;
+    std::vector<std::string> written;
+};
+
+class Generator : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+
+    void writeCatalogue(const Files& files) {
+        for (const auto& [name, text] : files) std::ofstream(dir.file(name), std::ios::binary) << text;
+    }
+
+    GeneratorRun generate(const std::string& out, const std::string& version = "1.6.0.419") {
+        GeneratorRun run;
+        run.process = testsupport::runProcess(ORVANTA_PYTHON, testsupport::ProcessOptions()
+                                                                  .arg(ORVANTA_GENERATOR)
+                                                                  .arg("--catalogue").arg(dir.path())
+                                                                  .arg("--out").arg(out)
+                                                                  .arg("--version").arg(version));
+        if (std::filesystem::exists(out))
+            for (const auto& entry : std::filesystem::directory_iterator(out))
+                run.written.push_back(entry.path().filename().string());
+        return run;
+    }
+};
+
+TEST_F(Generator, ASoundCatalogueGivesTheSameBytesEveryTime) {
+    writeCatalogue(kSound);
+    const auto first = generate(dir.file("one"));
+    ASSERT_TRUE(first.process.exitedWith(0)) << first.process.describe();
+    const auto second = generate(dir.file("two"));
+    ASSERT_TRUE(second.process.exitedWith(0)) << second.process.describe();
+    EXPECT_EQ(first.written.size(), 7u);
+    for (const auto& name : first.written)
+        EXPECT_EQ(testsupport::readFile(dir.file("one/" + name)), testsupport::readFile(dir.file("two/" + name))) << name;
+
+    const auto records = testsupport::readFile(dir.file("one/impl_records.inc"));
+    EXPECT_NE(records.find("Property<std::string> Host{\"Host\", &notificator, std::string(orvanta::settings::kHost)};"), std::string::npos) << records;
+    EXPECT_EQ(records.find("Gamma"), std::string::npos) << "a second name has no record";
+    const auto accessors = testsupport::readFile(dir.file("one/impl_accessors.cpp"));
+    EXPECT_NE(accessors.find("int classic_interface::Impl::Get_Gamma() const { return Alpha.get(); }"), std::string::npos);
+    EXPECT_NE(accessors.find("unsigned int classic_interface::Impl::Get_Build() const { return orvanta::settings::kBuild; }"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(dir.file("one/settings.hpp")).find("inline constexpr unsigned int kBuild = 419;"), std::string::npos);
+}
+
+TEST_F(Generator, AnUnchangedFaceKeepsItsTimeStamp) {
+    writeCatalogue(kSound);
+    ASSERT_TRUE(generate(dir.file("out")).process.exitedWith(0));
+    struct stat before {};
+    ASSERT_EQ(stat(dir.file("out/impl_records.inc").c_str(), &before), 0);
+    std::filesystem::last_write_time(dir.file("out/impl_records.inc"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto stamped = std::filesystem::last_write_time(dir.file("out/impl_records.inc"));
+    Files changed = kSound;
+    changed["operations.tsv"] += "Extra\tint\tnone\t4\tyes\n";
+    writeCatalogue(changed);
+    ASSERT_TRUE(generate(dir.file("out")).process.exitedWith(0));
+    EXPECT_EQ(std::filesystem::last_write_time(dir.file("out/impl_records.inc")), stamped);
+    EXPECT_NE(testsupport::readFile(dir.file("out/operation_rows.inc")).find("ORVANTA_OPERATION(Extra, int, none, 4, true)"), std::string::npos);
+}
+
+struct Fault {
+    const char* what;
+    const char* file;
+    std::string append;      // added as the file's next line
+    std::string message;     // expected on stderr, "file:line: reason"
+};
+
+// Line numbers: properties.tsv has 8 lines, operations.tsv 4, enums.tsv 2, settings.tsv 2.
+const std::vector<Fault> kFaults{
+    {"duplicate", "properties.tsv", "Alpha\tself\ti32\tint\t0\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: duplicate name 'Alpha', first at"},
+    {"duplicate ignoring case, across files", "operations.tsv", "ALPHA\tint\tnone\t4\tyes",
+     "operations.tsv:5: duplicate name 'ALPHA' (differs only in case), first at"},
+    {"unknown storage", "properties.tsv", "Delta\tself\ti16\tint\t0\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unknown storage 'i16'"},
+    {"unknown exposed", "properties.tsv", "Delta\tself\ti32\tshort\t0\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unknown exposed 'short'"},
+    {"unknown accessor kind", "properties.tsv", "Delta\tself\ti32\tint\t0\trw\tno\tstd\tmagic\tno\t6\tget,set",
+     "properties.tsv:9: unknown setter 'magic'"},
+    {"unknown shape", "operations.tsv", "Ping\tlong\tnone\t4\tyes", "operations.tsv:5: unknown shape 'long'"},
+    {"unknown enumeration", "properties.tsv", "Delta\tself\ti32\tenum:TNope\t0\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unknown enumeration 'TNope'"},
+    {"unparsable integer default", "properties.tsv", "Delta\tself\ti32\tint\t12abc\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unparsable default '12abc' for storage i32"},
+    {"integer default out of range", "properties.tsv", "Delta\tself\ti32\tint\t2147483648\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unparsable default '2147483648' for storage i32"},
+    {"unparsable bool default", "properties.tsv", "Delta\tself\tbool\tbool\tyes\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unparsable default 'yes' for storage bool"},
+    {"unquoted text default", "properties.tsv", "Delta\tself\tstr\tstring\tCOM0\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unparsable default 'COM0' for storage str"},
+    {"unknown setting", "properties.tsv", "Delta\tself\ti32\tint\t@Nope\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: unknown setting 'Nope'"},
+    {"dangling property alias", "properties.tsv", "Delta\tNope\ti32\tint\t0\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: dangling alias: record 'Nope'"},
+    {"alias of an alias", "properties.tsv", "Delta\tGamma\ti32\tint\t0\trw\tno\tstd\tstd\tno\t6\tget,set",
+     "properties.tsv:9: dangling alias: record 'Gamma'"},
+    {"dangling operation alias", "operations.tsv", "Ping\tint\tPong\t4\tyes",
+     "operations.tsv:5: dangling alias: body 'Pong'"},
+    {"repeated position", "properties.tsv", "Delta\tself\ti32\tint\t0\trw\tno\tstd\tstd\tno\t1\tget,set",
+     "properties.tsv:9: JSON-RPC property position 1 repeated, first at"},
+    {"missing position", "operations.tsv", "Ping\tint\tnone\t5\tyes", "operations.tsv:0: JSON-RPC method position 4 missing"},
+    {"missing column", "properties.tsv", "Delta\tself\ti32\tint\t0\trw\tno\tstd\tstd\tno\t6",
+     "properties.tsv:9: 11 columns, expected 12"},
+    {"setter on a read-only row", "properties.tsv", "Delta\tself\ti32\tint\t0\tro\tno\tstd\tstd\tno\t6\tget",
+     "properties.tsv:9: setter std does not fit access ro"},
+    {"duplicate enumerator", "enums.tsv", "TOther\tmode_on\t1", "enums.tsv:3: duplicate enumerator 'mode_on'"},
+    {"unparsable setting", "settings.tsv", "Port\ti32\tlots\t-\tthe port", "settings.tsv:3: unparsable value 'lots' for a i32 setting"},
+};
+
+TEST_F(Generator, RefusesEachFaultWithItsPlaceAndWritesNothing) {
+    for (const auto& fault : kFaults) {
+        SCOPED_TRACE(fault.what);
+        Files files = kSound;
+        files[fault.file] += fault.append + "\n";
+        writeCatalogue(files);
+        const auto run = generate(dir.file(std::string("out-") + fault.what));
+        EXPECT_TRUE(run.process.exitedWith(1)) << run.process.describe();
+        EXPECT_NE(run.process.err.find(dir.file(fault.message)), std::string::npos) << run.process.err;
+        EXPECT_NE(run.process.err.find("nothing written"), std::string::npos);
+        EXPECT_TRUE(run.written.empty());
+    }
+}
+
+TEST_F(Generator, RefusesAVersionOfAnotherForm) {
+    writeCatalogue(kSound);
+    const auto run = generate(dir.file("out"), "1.6");
+    EXPECT_FALSE(run.process.exitedWith(0));
+    EXPECT_NE(run.process.err.find("--version wants four numbers"), std::string::npos) << run.process.err;
+}
+
+}  // namespace
