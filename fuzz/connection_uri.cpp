@@ -2,8 +2,9 @@
 // URI, and the URI readers beneath both. The factory must hand back a transport of the kind
 // the scheme names (the stub for anything it does not know), closed, and the framing must
 // take it over with a usable timeout; nothing here opens a port or a connection, except the
-// stub, which can never open. A "tcpfd" URI naming a socket this process holds is skipped, so that
-// the adopted transport never closes it.
+// stub, which can never open. A device object is built over every text as well. A "tcpfd"
+// URI naming a socket this process holds is skipped, so that the adopted transport never
+// closes it.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -22,6 +23,7 @@
 #include "device/protocol/protocol_options.hpp"
 #include "device/protocol/protocol_v1.hpp"
 #include "device/protocol/protocol_v2.hpp"
+#include "device/services/zelmor_fiscal_printer.hpp"
 #include "tools/io/serial_io.hpp"
 #include "tools/io/stub_io_layer.hpp"
 #include "tools/io/tcp_socket_io.hpp"
@@ -128,6 +130,27 @@ void factoryMakesWhatTheSchemeNames(const std::string& text) {
     FUZZ_CHECK(protocol->transport() != nullptr && !protocol->isConnected());
 }
 
+// The device object over the same text: made only from a URI, never connected by being made,
+// and refused with 51 otherwise, whatever the transport factory thinks of the text.
+void deviceObjectFromTheUri(const std::string& text) {
+    const auto parsed = uri::parse(text);
+    if (parsed && uri::scheme(*parsed) == "tcpfd" && namesOwnSocket(uri::hostOrPath(*parsed))) return;
+    std::unique_ptr<orvanta::ZelmorFiscalPrinter> device;
+    try {
+        device = orvanta::createFiscalPrinter(text);
+    } catch (const orvanta::Exception& e) {
+        FUZZ_CHECK(e.code() == 51);
+        FUZZ_CHECK(!parsed || uri::scheme(*parsed) == "tcpfd");
+        return;
+    }
+    FUZZ_CHECK(parsed.has_value());
+    const auto& protocol = device->nativePrinter()->getProtocol();
+    FUZZ_CHECK(!protocol->isConnected());
+    FUZZ_CHECK(protocol->context().device == device.get());
+    FUZZ_CHECK(device->getUserKind() == orvanta::kSysAdmin);
+    FUZZ_CHECK(device->nativePrinter()->getPassword() == orvanta::kDefaultSysAdminPassword);
+}
+
 void classicReaders(const std::string& text) {
     const bool good = orvanta::isConnectUriValid(text);
     FUZZ_CHECK(good == uri::parse(text).has_value());
@@ -161,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printableHasNoControlBytes(text);
     readersOfAParsedUri(text);
     factoryMakesWhatTheSchemeNames(text);
+    deviceObjectFromTheUri(text);
     classicReaders(text);
     return 0;
 }

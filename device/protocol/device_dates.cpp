@@ -1,5 +1,7 @@
 #include "device/protocol/device_dates.hpp"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 namespace orvanta {
 namespace {
 
@@ -16,7 +18,22 @@ std::time_t localTime(int year2000, int month, int day, int hour, int minute, in
     return std::mktime(&parts);
 }
 
+namespace pt = boost::posix_time;
+namespace gregorian = boost::gregorian;
+
+const pt::ptime kEpoch(gregorian::date(1970, 1, 1));
+
+std::int64_t secondsSinceEpoch(const pt::ptime& instant) { return (instant - kEpoch).total_seconds(); }
+
 }  // namespace
+
+std::string isoTimeText(std::time_t seconds) {
+    static const std::int64_t first = secondsSinceEpoch(pt::ptime(pt::min_date_time));
+    static const std::int64_t last = secondsSinceEpoch(pt::ptime(pt::max_date_time));
+    if (seconds < first) return "-infinity";
+    if (seconds > last) return "+infinity";
+    return pt::to_iso_extended_string(kEpoch + pt::seconds(seconds));
+}
 
 std::time_t makeLocalTime(const DeviceDate& date, const DeviceTime& time) {
     return localTime(date[2], date[1], date[0], time[0], time[1], time[2]);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace orvanta {
 
@@ -20,6 +21,10 @@ std::time_t deviceDateToTime(const DeviceDate& date);
 std::time_t fsDateToTime(const FsDate& date);
 // That moment with second 0.
 std::time_t fsDateTimeToTime(const FsDateTime& dateTime);
+
+// That instant in UTC as YYYY-MM-DDTHH:MM:SS. Never fails: an instant before the first year
+// the calendar library holds reads "-infinity", one after its last year "+infinity".
+std::string isoTimeText(std::time_t seconds);
 
 // Time passed since `start` on the steady clock.
 std::chrono::nanoseconds elapsedSince(std::chrono::steady_clock::time_point start);

@@ -22,6 +22,7 @@
 #include "device/protocol/commands/fs_commands.hpp"
 #include "device/protocol/commands/print_commands.hpp"
 #include "device/protocol/commands/receipt_commands.hpp"
+#include "device/protocol/device_context.hpp"
 #include "device/protocol/printer_protocol.hpp"
 #include "device/protocol/service_commands.hpp"
 
@@ -30,11 +31,6 @@ class logger;
 }
 
 namespace orvanta {
-
-// The register's factory password of the system administrator. A facade starts with it until
-// the device object hands over the password the application configured; the classic model's
-// `SysAdminPassword` defaults to the same value.
-inline constexpr std::uint32_t kDefaultSysAdminPassword = 30;
 
 // The connection of a facade made without one: the first serial port, nothing opened.
 inline constexpr std::string_view kDefaultConnectionUri = "serial://COM1?timeout=30000&baudrate=115200";

@@ -79,6 +79,18 @@ std::chrono::milliseconds PrinterProtocol::getCommandTimeout(std::uint16_t code)
     return it == commandTimeouts_.end() ? timeout_ : it->second;
 }
 
+BaseResponse PrinterProtocol::sendPrepared(const BaseCommand& command) {
+    try {
+        return send<BaseResponse>(command);
+    } catch (const Exception& e) {
+        updateConnectionState();
+        BaseResponse answer;
+        answer.result = e.code();
+        answer.command = command.code();
+        return answer;
+    }
+}
+
 int PrinterProtocol::runTransfer(const BaseCommand& command, CommandScope& scope, BaseResponse& answer) {
     try {
         answer.result = transfer(command, scope);

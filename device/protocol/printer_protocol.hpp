@@ -79,6 +79,10 @@ public:
     // the code of a caught BadCommandResultException, or what the decoder read.
     template <class Response>
     Response send(const BaseCommand& command);
+    // Sends a command built beforehand (a renderer's command list) and reads only the common
+    // part of its answer. Results as `send`; an answer that cannot be decoded gives the
+    // decoder's code instead of an exception, so a list runner sees every outcome as a code.
+    BaseResponse sendPrepared(const BaseCommand& command);
 
     std::chrono::milliseconds timeout() const { return timeout_; }
     void setTimeout(std::chrono::milliseconds value);

@@ -3,6 +3,9 @@
 #include <poll.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <charconv>
+#include <optional>
+#include <utility>
 #include <list>
 #include <mutex>
 #include <sstream>
@@ -28,6 +31,7 @@ std::string helpText() {
         "\n"
         "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"
         "   notification-block, marking-storage, phase)\n"
+        "error-text CODE TEXT (CODE 0-255, TEXT in UTF-8)\n"
         "clear\n"
         "faults\n"
         "reset\n"
@@ -49,6 +53,20 @@ std::string requestLine(const Journal& journal, const RequestRecord& r) {
     return out.str();
 }
 
+// "CODE TEXT": a decimal code of one byte, one blank, then the text to the end of the line.
+std::optional<std::pair<std::uint8_t, std::string>> parseErrorText(std::string_view rest, std::string& error) {
+    const auto blank = rest.find(' ');
+    const std::string_view digits = rest.substr(0, blank);
+    unsigned code = 0;
+    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size() || code > 255) {
+        error = "error-text needs a code 0-255, then the text";
+        return std::nullopt;
+    }
+    const std::string_view text = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    return std::pair{static_cast<std::uint8_t>(code), std::string(text)};
+}
+
 }  // namespace
 
 std::string ControlCommands::execute(std::string_view line) {
@@ -65,6 +83,13 @@ std::string ControlCommands::execute(std::string_view line) {
         auto error = emulator_.model().with(
             [&](RegisterState& s) { return applyFsKnobs(s.fs, line.substr(std::min(line.size(), word.size() + 1))); });
         return error ? "ERROR " + *error + "\n" : "OK\n";
+    }
+    if (word == "error-text") {
+        std::string error;
+        auto text = parseErrorText(line.substr(std::min(line.size(), word.size() + 1)), error);
+        if (!text) return "ERROR " + error + "\n";
+        emulator_.model().with([&](RegisterState& s) { s.errorTexts[text->first] = std::move(text->second); });
+        return "OK\n";
     }
     if (word == "reset") {
         emulator_.reset();

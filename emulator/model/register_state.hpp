@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "emulator/model/receipt_state.hpp"
@@ -52,6 +53,16 @@ struct ModelParameters {
     std::array<std::uint8_t, 5> tables{18, 19, 0, 0, 0};
     // How many of parameters 79 to 83 the answer carries (older models send fewer).
     std::size_t tablesSent = 5;
+
+    // Model parameter 23: texts may take the whole remaining command length.
+    static constexpr std::uint64_t PLATFORM_FLAG = std::uint64_t{1} << 23;
+    // The platform model whose commands may be 300 bytes long.
+    static ModelParameters widePlatform() {
+        ModelParameters m;
+        m.flags |= PLATFORM_FLAG;
+        m.maxCommandLength = 300;
+        return m;
+    }
 };
 
 // Software of the register and of its fiscal memory, as 0x11 reports it.
@@ -103,6 +114,9 @@ struct RegisterState {
     std::chrono::seconds clockOffset{0};
     // The result of the last command, for the error text without an argument.
     std::uint8_t lastResult = 0;
+    // Texts 0x6B gives for these codes instead of the built-in ones, in UTF-8 (sent in
+    // Windows-1251): set by a test or the control line "error-text CODE TEXT".
+    std::map<std::uint8_t, std::string> errorTexts;
     // Shifts, receipts, cash and counters.
     Books books;
     FiscalStorage fs;

@@ -2,6 +2,7 @@
 // 0x11, the beep 0x13 and the error text 0x6B.
 #include "emulator/model/command_table.hpp"
 #include "emulator/model/error_texts.hpp"
+#include "tools/codepage/code_pages.hpp"
 
 namespace orvanta::emulator {
 
@@ -67,7 +68,8 @@ std::uint8_t beep(CommandCall& c) {
 
 std::uint8_t errorDescription(CommandCall& c) {
     std::uint8_t code = c.args.remaining() > 0 ? c.args.u8() : c.reg.lastResult;
-    c.answer.text(errorText(code));
+    const auto set = c.reg.errorTexts.find(code);
+    c.answer.text(set != c.reg.errorTexts.end() ? ventrix::utf8ToCp1251(set->second) : std::string(errorText(code)));
     return result::OK;
 }
 

@@ -297,19 +297,17 @@ bool TcpSocketIO::readAll(const MutableBufferList& buffers, std::size_t* done) {
 
 void TcpSocketIO::doClose() {
     // The peer sees the end of the stream; what it already sent is dropped, never waited for.
-    try {
-        stream().shutdown(tcp::socket::shutdown_send);
+    // A link the peer already closed or reset fails here with the system's plain reason.
+    error_code error;
+    stream().shutdown(tcp::socket::shutdown_send, error);
+    if (!error) {
         std::array<std::uint8_t, 256> scratch;
         (void)::recv(stream().native_handle(), scratch.data(), scratch.size(), MSG_DONTWAIT);
-        stream().shutdown(tcp::socket::shutdown_receive);
-    } catch (const boost::system::system_error& e) {
-        logger()->error("{}", e.what());
+        stream().shutdown(tcp::socket::shutdown_receive, error);
     }
-    try {
-        stream().close();
-    } catch (const boost::system::system_error& e) {
-        logger()->error("{}", e.what());
-    }
+    if (error) logger()->error("{}", error.message());
+    stream().close(error);
+    if (error) logger()->error("{}", error.message());
 }
 
 }  // namespace ventrix

@@ -9,7 +9,7 @@ namespace {
 // The device's properties when the context names a device, else null.
 const DeviceProperties* deviceOf(const CommandContext* context) {
     if (context == nullptr || context->device == nullptr) return nullptr;
-    return &context->device->deviceProperties();
+    return &context->device->getDeviceProperties();
 }
 
 }  // namespace

@@ -50,10 +50,12 @@ inline std::string hexOf(const Bytes& bytes) { return toHex(bytes); }
 class ModelOnDemandDevice final : public DeviceContext {
 public:
     explicit ModelOnDemandDevice(PrinterProtocol& protocol) : protocol_(protocol) {}
-    const DeviceProperties& deviceProperties() override {
+    DeviceProperties& getDeviceProperties() override {
         if (modelResult_ == kNotAsked) modelResult_ = protocol_.send<BaseResponse>(DeviceModel()).result;
         return properties_;
     }
+    std::string getErrorDescription(std::int32_t) override { return {}; }
+    void applyPassword() override {}
     int modelResult() const { return modelResult_; }
 
 private:

@@ -33,13 +33,13 @@ TEST(DeviceProperties, FlagsAndParametersComeFromTheWideModelAnswer) {
     EXPECT_FALSE(none.hasAdvancedGraphicsFlags());
 
     auto device = FakeDeviceContext::withModel(testing::kPlatformFlag | testing::kAdvancedGraphicsFlag, 512, 72);
-    const DeviceProperties& properties = device.deviceProperties();
+    const DeviceProperties& properties = device.getDeviceProperties();
     EXPECT_TRUE(properties.hasPlatformFlag());
     EXPECT_TRUE(properties.hasAdvancedGraphicsFlags());
     EXPECT_EQ(properties.getMaxCmdLength(), 512);
     EXPECT_EQ(properties.getMaxDrawLineWidth(), 72);
-    EXPECT_FALSE(FakeDeviceContext::withModel(testing::kPlatformFlag, 0).deviceProperties().hasAdvancedGraphicsFlags());
-    EXPECT_FALSE(FakeDeviceContext::withModel(testing::kAdvancedGraphicsFlag, 0).deviceProperties().hasPlatformFlag());
+    EXPECT_FALSE(FakeDeviceContext::withModel(testing::kPlatformFlag, 0).getDeviceProperties().hasAdvancedGraphicsFlags());
+    EXPECT_FALSE(FakeDeviceContext::withModel(testing::kAdvancedGraphicsFlag, 0).getDeviceProperties().hasPlatformFlag());
 }
 
 }  // namespace

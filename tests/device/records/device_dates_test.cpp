@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -13,20 +14,17 @@
 namespace orvanta {
 namespace {
 
-// Central European time with its daylight saving rules, spelled out so that no zone database
-// is needed; the previous zone comes back after each test.
-class PinnedZone : public ::testing::Test {
-protected:
-    void SetUp() override {
+// Sets the time zone for its life and brings the previous one back after it.
+class ZonePin {
+public:
+    explicit ZonePin(const char* zone) {
         const char* previous = std::getenv("TZ");
         hadZone_ = previous != nullptr;
-        if (hadZone_) {
-            previous_ = previous;
-        }
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        if (hadZone_) previous_ = previous;
+        setenv("TZ", zone, 1);
         tzset();
     }
-    void TearDown() override {
+    ~ZonePin() {
         if (hadZone_) {
             setenv("TZ", previous_.c_str(), 1);
         } else {
@@ -34,10 +32,21 @@ protected:
         }
         tzset();
     }
+    ZonePin(const ZonePin&) = delete;
+    ZonePin& operator=(const ZonePin&) = delete;
 
 private:
     bool hadZone_ = false;
     std::string previous_;
+};
+
+// Central European time with its daylight saving rules, spelled out so that no zone database
+// is needed.
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+class PinnedZone : public ::testing::Test {
+private:
+    ZonePin zone_{kCentralEurope};
 };
 
 TEST_F(PinnedZone, DatesOfTheStorageAreLocalMidnight) {
@@ -79,6 +88,36 @@ TEST(ElapsedSince, CountsFromTheStoredPoint) {
     const auto start = std::chrono::steady_clock::now() - std::chrono::seconds(5);
     EXPECT_GE(elapsedSince(start), std::chrono::seconds(5));
 }
+
+// The text is of the instant in UTC, so the zone the process runs in changes nothing.
+class IsoTimeTextIn : public ::testing::TestWithParam<const char*> {
+private:
+    ZonePin zone_{GetParam()};
+};
+
+TEST_P(IsoTimeTextIn, GivesTheUtcInstantAndInfinityBeyondTheCalendar) {
+    constexpr std::int64_t firstSecond = -17987443200;  // 1400-01-01T00:00:00
+    constexpr std::int64_t lastSecond = 253402300799;   // 9999-12-31T23:59:59
+    const struct {
+        std::int64_t seconds;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00"},
+        {-1, "1969-12-31T23:59:59"},
+        {1703977200, "2023-12-30T23:00:00"},
+        {1688162400, "2023-06-30T22:00:00"},
+        {firstSecond, "1400-01-01T00:00:00"},
+        {firstSecond - 1, "-infinity"},
+        {std::numeric_limits<std::int64_t>::min(), "-infinity"},
+        {lastSecond, "9999-12-31T23:59:59"},
+        {lastSecond + 1, "+infinity"},
+        {std::numeric_limits<std::int64_t>::max(), "+infinity"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isoTimeText(c.seconds), c.text) << c.seconds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, IsoTimeTextIn,
+                         ::testing::Values(kCentralEurope, "NZST-12NZDT,M9.5.0,M4.1.0/3", "UTC0"));
 
 TEST(Bits, SetBitCountsFromTheTopOfTheFirstByte) {
     std::uint8_t bytes[3] = {};

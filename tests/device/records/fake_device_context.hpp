@@ -2,6 +2,7 @@
 // A device object for tests of the command serializers: it hands out the model parameters it
 // was given and counts how often it was asked.
 #include <cstdint>
+#include <string>
 
 #include "device/protocol/device_context.hpp"
 
@@ -23,10 +24,13 @@ public:
         return FakeDeviceContext(parameters);
     }
 
-    const DeviceProperties& deviceProperties() override {
+    DeviceProperties& getDeviceProperties() override {
         ++requests_;
         return properties_;
     }
+    // The serializers ask for neither.
+    std::string getErrorDescription(std::int32_t) override { return {}; }
+    void applyPassword() override {}
 
     int requests() const noexcept { return requests_; }
 

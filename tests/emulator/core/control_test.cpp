@@ -86,6 +86,31 @@ TEST(ControlCommands, ReceiptsListTheClosedOnes) {
     EXPECT_EQ(control.execute("receipts"), "document=2 kind=sale lines=1 total=100 cash=200 change=100\nEND\n");
 }
 
+TEST(ControlCommands, ErrorTextLinesSetWhat6BAnswersInWindows1251) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    const struct {
+        const char* line;
+        const char* reply;
+    } rows[] = {
+        {"error-text 79 Пароль", "OK\n"},
+        {"error-text 0 ", "OK\n"},
+        {"error-text 256 Too big", "ERROR error-text needs a code 0-255, then the text\n"},
+        {"error-text x Text", "ERROR error-text needs a code 0-255, then the text\n"},
+        {"error-text", "ERROR error-text needs a code 0-255, then the text\n"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(control.execute(row.line), row.reply) << row.line;
+    RawHost host = connectTo(emulator.listenTcp());
+    // "Пароль" in Windows-1251; an empty text is a text too.
+    EXPECT_EQ(host.v1Exchange(hex("6B 4F")), hex("6B 00 CF E0 F0 EE EB FC"));
+    EXPECT_EQ(host.v1Exchange(hex("6B 00")), hex("6B 00"));
+    // A code without a text of its own keeps the built-in one.
+    Bytes builtIn = hex("6B 00");
+    const std::string text = "Incorrect command parameters";
+    builtIn.insert(builtIn.end(), text.begin(), text.end());
+    EXPECT_EQ(host.v1Exchange(hex("6B 33")), builtIn);
+}
+
 // Every fault the knobs know is named by "help", taken by "fault" and described in the
 // emulator's document.
 TEST(ControlCommands, HelpAndTheDocumentNameEveryFault) {

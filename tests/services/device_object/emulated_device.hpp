@@ -1,0 +1,69 @@
+#pragma once
+// A device object made from the URI of an in-process register emulator, as Connect makes it.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "device/services/zelmor_fiscal_printer.hpp"
+#include "emulator/control/control_server.hpp"
+#include "emulator/emulator.hpp"
+
+namespace orvanta::test {
+
+namespace emu = orvanta::emulator;
+using namespace std::chrono_literals;
+
+enum class Port { Tcp, Pty };
+
+struct Road {
+    const char* name;
+    emu::Framing framing;
+    Port port;
+};
+
+inline std::string roadName(const ::testing::TestParamInfo<Road>& info) { return info.param.name; }
+
+class EmulatedDevice {
+public:
+    explicit EmulatedDevice(emu::Framing framing = emu::Framing::V1, Port port = Port::Tcp)
+        : emulator_(settings(framing)),
+          endpoint_(port == Port::Pty ? emulator_.openPty() : emulator_.listenTcp()),
+          uri_(endpoint_.uri + "&timeout=2000") {}
+
+    // A new device object over the emulator, not connected.
+    std::unique_ptr<ZelmorFiscalPrinter> makeDevice() const { return createFiscalPrinter(uri_); }
+
+    emu::Emulator& emulator() { return emulator_; }
+    // One line of the emulator's control channel ("fault ...", "error-text ..."), which must
+    // be taken.
+    void control(const std::string& line) { EXPECT_EQ(emu::ControlCommands(emulator_).execute(line), "OK\n") << line; }
+    const std::string& uri() const { return uri_; }
+
+    // The requests of the `index`-th connection (a pseudo-terminal has one journal for all).
+    std::vector<emu::RequestRecord> requests(std::size_t index = 0) const {
+        const auto journal = emulator_.waitForJournal(index, 1s);
+        return journal ? journal->requests() : std::vector<emu::RequestRecord>{};
+    }
+    std::vector<emu::RequestRecord> requestsOf(std::uint16_t code, std::size_t index = 0) const {
+        std::vector<emu::RequestRecord> found;
+        for (auto& r : requests(index))
+            if (r.code == code) found.push_back(r);
+        return found;
+    }
+
+private:
+    static emu::EmulatorSettings settings(emu::Framing framing) {
+        emu::EmulatorSettings s;
+        s.framing = framing;
+        return s;
+    }
+
+    emu::Emulator emulator_;
+    emu::Endpoint endpoint_;
+    std::string uri_;
+};
+
+}  // namespace orvanta::test
