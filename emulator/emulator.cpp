@@ -32,6 +32,7 @@ namespace {
 
 RegisterState initialState(const EmulatorSettings& s) {
     RegisterState state;
+    if (s.widePlatform) state.model = ModelParameters::widePlatform();
     state.passwords = Passwords(s.operatorPassword, s.sysAdminPassword);
     state.model.adminPassword = s.sysAdminPassword;
     return state;

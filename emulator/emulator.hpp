@@ -28,6 +28,9 @@ struct EmulatorSettings {
     Framing framing = Framing::V1;
     std::uint32_t operatorPassword = DEFAULT_OPERATOR_PASSWORD;
     std::uint32_t sysAdminPassword = DEFAULT_SYS_ADMIN_PASSWORD;
+    // A platform register (model parameter 23) that takes commands of up to 300 bytes, more
+    // than a byte frame holds; otherwise the narrow default model.
+    bool widePlatform = false;
     ResponderSettings responder;
     std::chrono::milliseconds byteTimeout{500};
     JournalLimits journalLimits;

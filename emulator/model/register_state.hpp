@@ -53,6 +53,16 @@ struct ModelParameters {
     std::array<std::uint8_t, 5> tables{18, 19, 0, 0, 0};
     // How many of parameters 79 to 83 the answer carries (older models send fewer).
     std::size_t tablesSent = 5;
+
+    // Model parameter 23: texts may take the whole remaining command length.
+    static constexpr std::uint64_t PLATFORM_FLAG = std::uint64_t{1} << 23;
+    // The platform model whose commands may be 300 bytes long.
+    static ModelParameters widePlatform() {
+        ModelParameters m;
+        m.flags |= PLATFORM_FLAG;
+        m.maxCommandLength = 300;
+        return m;
+    }
 };
 
 // Software of the register and of its fiscal memory, as 0x11 reports it.

@@ -45,6 +45,7 @@ const char* const USAGE =
     "  --protocol v1|v2      framing: v1 the byte framing (default), v2 the packet framing\n"
     "  --password N          password of operator 1, 0 to 4294967295 (default 1)\n"
     "  --admin-password N    password of the system administrator, 0 to 4294967295 (default 30)\n"
+    "  --wide-platform       a platform model (parameter 23) taking commands of 300 bytes\n"
     "  --answer-prefix       v1 only: send 0xFF before the ACK of every answer\n"
     "  --sync-sequence N     v2 only: answer the synchronisation with sequence number N, 0 to\n"
     "                        65535 (default: the last executed one)\n"
@@ -128,6 +129,8 @@ std::string parse(int argc, char** argv, Options& o) {
             } else {
                 (arg == "--password" ? o.settings.operatorPassword : o.settings.sysAdminPassword) = n;
             }
+        } else if (arg == "--wide-platform") {
+            o.settings.widePlatform = true;
         } else if (arg == "--announce") {
             const char* v = value();
             o.announce = v ? parseAnnounceTarget(v) : std::nullopt;
@@ -136,7 +139,7 @@ std::string parse(int argc, char** argv, Options& o) {
             const char* v = value();
             std::uint32_t n = 0;
             if (!v || !number(v, n) || !LineSpeed::code(n)) {
-                error = "--pty-baud needs a line speed such as 9600 or 115200";
+                error = "--pty-baud needs a line speed the terminal knows, 1200 to 1000000, such as 9600 or 115200";
             } else {
                 o.settings.ptyBaud = n;
             }

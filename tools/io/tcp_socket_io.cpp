@@ -159,21 +159,19 @@ void TcpSocketIO::setSocketOptions() {
 
 void TcpSocketIO::doClose() {
     // The peer sees the end of the stream; what it already sent is dropped, never waited for.
-    try {
-        stream().shutdown(tcp::socket::shutdown_send);
+    // A link the peer already closed or reset fails here with the system's plain reason.
+    error_code error;
+    stream().shutdown(tcp::socket::shutdown_send, error);
+    if (!error) {
         std::array<std::uint8_t, 256> scratch;
         bool completed = false;
         stream().async_receive(asio::buffer(scratch), [&](const error_code&, std::size_t) { completed = true; });
         if (runToCompletion(std::chrono::nanoseconds::zero(), completed))
-            stream().shutdown(tcp::socket::shutdown_receive);
-    } catch (const boost::system::system_error& e) {
-        logger()->error("{}", e.what());
+            stream().shutdown(tcp::socket::shutdown_receive, error);
     }
-    try {
-        stream().close();
-    } catch (const boost::system::system_error& e) {
-        logger()->error("{}", e.what());
-    }
+    if (error) logger()->error("{}", error.message());
+    stream().close(error);
+    if (error) logger()->error("{}", error.message());
 }
 
 }  // namespace ventrix

@@ -74,9 +74,11 @@ std::string withoutBrackets(const std::string& host) {
     return host;
 }
 
-bool isRegularFile(const std::string& path) {
+// A directory, a device or a pipe: something there, but no file whose length tells how much
+// to read.
+bool namesSomethingButAFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 std::string trimRight(std::string text) {
@@ -247,9 +249,10 @@ bool SslSocketIO::doOpen() {
         return false;
     }
     // mbedTLS sizes its read buffer from the file's length, which a directory or a device does
-    // not have: such a path is refused before it gets there.
-    rc = isRegularFile(caPath_) ? mbedtls_x509_crt_parse_file(&s.caChain, caPath_.c_str())
-                                : MBEDTLS_ERR_X509_FILE_IO_ERROR;
+    // not have: such a path is refused before it gets there. A path that names nothing (the
+    // empty one included) is mbedTLS's own to report.
+    rc = namesSomethingButAFile(caPath_) ? MBEDTLS_ERR_X509_FILE_IO_ERROR
+                                         : mbedtls_x509_crt_parse_file(&s.caChain, caPath_.c_str());
     if (rc < 0) {
         log.error("mbedtls_x509_crt_parse failed: {}", errorText(rc));
         return false;

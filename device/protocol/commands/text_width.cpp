@@ -1,5 +1,8 @@
 #include "device/protocol/commands/text_width.hpp"
 
+#include <algorithm>
+
+#include "device/protocol/base_command.hpp"
 #include "device/protocol/device_context.hpp"
 
 namespace orvanta {
@@ -8,7 +11,14 @@ std::uint32_t deviceTextMax(const ByteStream& stream, const CommandContext* cont
     if (context == nullptr || context->device == nullptr) return fixedMax;
     DeviceContext& device = *context->device;
     if (!device.getDeviceProperties().hasPlatformFlag()) return fixedMax;
-    return device.maxTextLength(stream);
+    const std::uint32_t room = device.maxTextLength(stream);
+    if (context->protocol != CommandContext::kProtocolV1) return room;
+    // The byte framing's one-byte length says at most 255 command bytes: a register that
+    // takes longer commands gets them only in packets, and over the byte framing its texts
+    // are cut as a narrow register's are instead of the whole command being refused.
+    const std::uint32_t frameRoom =
+        stream.size() < kMaxOneByteLength ? static_cast<std::uint32_t>(kMaxOneByteLength) - stream.size() : 0;
+    return std::min(room, frameRoom);
 }
 
 void writeTextField(ByteStream& stream, const std::string& text, std::uint32_t min, std::uint32_t max) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "device/protocol/commands/device_time.hpp"
+#include "device/protocol/device_context.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
@@ -30,8 +31,8 @@ struct Road {
 
 class EmulatedRegister {
 public:
-    EmulatedRegister(emu::Framing framing, bool pty)
-        : emulator_(settings(framing)), endpoint_(pty ? emulator_.openPty() : emulator_.listenTcp()) {
+    EmulatedRegister(emu::Framing framing, bool pty, bool widePlatform = false)
+        : emulator_(settings(framing, widePlatform)), endpoint_(pty ? emulator_.openPty() : emulator_.listenTcp()) {
         const std::string uri = endpoint_.uri + "&timeout=2000";
         printer_ = std::make_unique<NativeFiscalPrinter>(
             getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri)));
@@ -46,9 +47,10 @@ public:
     }
 
 private:
-    static emu::EmulatorSettings settings(emu::Framing framing) {
+    static emu::EmulatorSettings settings(emu::Framing framing, bool widePlatform) {
         emu::EmulatorSettings s;
         s.framing = framing;
+        s.widePlatform = widePlatform;
         return s;
     }
 
@@ -365,5 +367,64 @@ TEST_F(FacadeSettings, TheClockIsSetAndReportedByTheLongStatus) {
     ASSERT_EQ(status.result, 0);
     EXPECT_EQ(status.date, toDeviceDate(moment));
 }
+
+}  // namespace
+
+namespace {
+
+// The device object as the device services will be: the model read from the register the
+// first time a serializer asks for it.
+class ModelFromRegister final : public DeviceContext {
+public:
+    explicit ModelFromRegister(NativeFiscalPrinter& printer) : printer_(printer) {}
+    DeviceProperties& getDeviceProperties() override {
+        if (!read_) {
+            properties_ = DeviceProperties(printer_.getDeviceModelWide());
+            read_ = true;
+        }
+        return properties_;
+    }
+    // The sale asks for neither.
+    std::string getErrorDescription(std::int32_t) override { return {}; }
+    void applyPassword() override {}
+
+private:
+    NativeFiscalPrinter& printer_;
+    DeviceProperties properties_;
+    bool read_ = false;
+};
+
+struct WideRoad {
+    const char* name;
+    emu::Framing framing;
+    bool pty;
+    std::size_t textWidth;  // what of a 300-byte name reaches the register
+};
+
+class FacadeWidePlatform : public ::testing::TestWithParam<WideRoad> {};
+
+TEST_P(FacadeWidePlatform, ALongItemNameIsCutToWhatTheFramingCarriesAndTheSaleSucceeds) {
+    EmulatedRegister reg(GetParam().framing, GetParam().pty, true);
+    NativeFiscalPrinter& printer = reg.printer();
+    ModelFromRegister device(printer);
+    printer.getProtocol()->setDeviceContext(&device);
+    ASSERT_EQ(printer.connect().result, 0);
+    ASSERT_EQ(printer.openSession().result, 0);
+    EXPECT_EQ(printer.sale(amount(1000), amount(100), 1, 0, 0, 0, 0, std::string(300, 'N')).result, 0);
+    reg.state([](emu::RegisterState& s) {
+        ASSERT_TRUE(s.books.receipt);
+        ASSERT_EQ(s.books.receipt->lines.size(), 1u);
+        EXPECT_EQ(s.books.receipt->lines[0].text, std::string(GetParam().textWidth, 'N'));
+    });
+    EXPECT_EQ(printer.cancelCheck().result, 0);
+}
+
+// 255 command bytes in a byte frame, less the sale's 20 before its text; the model's 300 in
+// a packet.
+const WideRoad kWideRoads[] = {{"V1OverTcp", emu::Framing::V1, false, 235},
+                               {"V1OverPty", emu::Framing::V1, true, 235},
+                               {"V2OverTcp", emu::Framing::V2, false, 280}};
+INSTANTIATE_TEST_SUITE_P(Emulator, FacadeWidePlatform, ::testing::ValuesIn(kWideRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -263,12 +263,45 @@ TEST(RequestLayouts, EveryCommandWritesItsExactBytes) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         FakeDeviceContext device = deviceFor(c.device);
-        CommandContext context{CommandContext::kProtocolV1, &device};
+        // The packet framing carries whatever the model takes; the byte framing's own cap
+        // follows below.
+        CommandContext context{CommandContext::kProtocolV2, &device};
         const CommandContext* given = c.device == Device::None ? nullptr : &context;
         auto command = c.make();
         EXPECT_TRUE(command->isValid(given));
         EXPECT_EQ(command->toBytes(given), c.expected);
     }
+}
+
+TEST(RequestLayouts, OverTheByteFramingAWideRegistersTextsAreCutToTheFrame) {
+    // A register that takes commands of 300 bytes: the packet framing carries the model's
+    // width, the byte framing's one-byte length no more than 255 command bytes.
+    struct WidthCase {
+        const char* name;
+        std::function<std::unique_ptr<BaseCommand>()> make;
+        std::size_t packetSize;
+    };
+    const std::string longText = text('w', 400);
+    const WidthCase widthCases[] = {
+        {"sale", make<SaleCommand>(kPassword, 0ull, 0ull, std::uint8_t(1), kTaxes, longText), 300},
+        {"close receipt", make<CloseCheckCommand>(kPassword, std::array<std::uint64_t, 4>{}, std::uint16_t(0), kTaxes, longText), 300},
+        {"bold line", make<PrintBoldLineCommand>(kPassword, longText, std::uint8_t(2)), 300},
+        {"line with font", make<PrintBasicLineWithFontCommand>(kPassword, longText, std::uint8_t(1), std::uint8_t(3)), 300},
+    };
+    FakeDeviceContext device = FakeDeviceContext::withModel(kPlatformFlag, 300);
+    for (const WidthCase& c : widthCases) {
+        SCOPED_TRACE(c.name);
+        const auto command = c.make();
+        const CommandContext packets{CommandContext::kProtocolV2, &device};
+        const CommandContext bytes{CommandContext::kProtocolV1, &device};
+        EXPECT_EQ(command->toBytes(&packets).size(), c.packetSize);
+        EXPECT_EQ(command->toBytes(&bytes).size(), 255u);
+        EXPECT_TRUE(command->isValid(&bytes));
+    }
+    // A narrow register's width already fits the frame and stays what it was.
+    FakeDeviceContext narrow = FakeDeviceContext::withModel(kPlatformFlag, 200);
+    const CommandContext bytes{CommandContext::kProtocolV1, &narrow};
+    EXPECT_EQ(SaleCommand(kPassword, 0, 0, 1, kTaxes, longText).toBytes(&bytes).size(), 254u);
 }
 
 TEST(RequestLayouts, AContextWithoutDeviceTakesTheFixedWidths) {

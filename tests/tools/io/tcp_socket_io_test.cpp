@@ -330,6 +330,12 @@ TEST(TcpSocketIO, CloseAfterPeerResetStillCloses) {
     std::this_thread::sleep_for(20ms);
     c.io.close();
     EXPECT_FALSE(c.io.isOpen());
+    // The failed shutdown is told in the system's own words, without the I/O library's
+    // source location.
+    const auto lines = c.capture->lines();
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], (testsupport::LogLine{info, "close()"}));
+    EXPECT_EQ(lines[1], (testsupport::LogLine{error, "Transport endpoint is not connected"}));
     EXPECT_TRUE(c.io.open());  // connects anew
 }
 

@@ -170,14 +170,30 @@ TEST_F(SslSocketIOTest, UnusableCaFilesFailAtLoadingWithoutConnecting) {
     const std::string garbage = certs.writeFile("garbage.pem", "not a certificate at all\n\x01\x02\xff");
     const std::string broken = certs.writeFile(
         "broken.pem", "-----BEGIN CERTIFICATE-----\nMIIB!!!!not base64\n-----END CERTIFICATE-----\n");
-    const std::string paths[] = {"", certs.dir() + "/no-such-ca.pem", certs.dir(), garbage, broken};
+    struct Case {
+        std::string path;
+        const char* text;  // mbedTLS's own text of the failure
+    };
+    const Case cases[] = {
+        // Nothing to read: the TLS library reports it in its own words.
+        {"", "PK - Read/write of file failed"},
+        {certs.dir() + "/no-such-ca.pem", "PK - Read/write of file failed"},
+        // Something that is no file never reaches the library.
+        {certs.dir(), "X509 - Read/write of file failed"},
+        {"/dev/null", "X509 - Read/write of file failed"},
+        {garbage, nullptr},
+        {broken, nullptr},
+    };
     TlsServer server(serving(certs.good()));
-    for (const auto& path : paths) {
-        SCOPED_TRACE(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         CapturedLog::get().clear();
-        SslSocketIO io(server.host(), server.port(), path, false, "localhost");
+        SslSocketIO io(server.host(), server.port(), c.path, false, "localhost");
         EXPECT_FALSE(io.open());
         EXPECT_TRUE(CapturedLog::get().hasPrefix('E', "mbedtls_x509_crt_parse failed: "));
+        if (c.text) {
+            EXPECT_TRUE(CapturedLog::get().has('E', std::string("mbedtls_x509_crt_parse failed: ") + c.text));
+        }
     }
     EXPECT_EQ(server.acceptedCount(), 0u);
 }
