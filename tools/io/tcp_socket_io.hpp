@@ -5,9 +5,11 @@
 // A host is a name, an IPv4 literal or an IPv6 literal (bare or in brackets, "[::1]"). A
 // transport can also adopt a socket the application already holds ("tcpfd"): only a
 // connected TCP socket is adopted; any other descriptor is left alone and `open` fails.
+#include <memory>
 #include <string>
 
 #include "tools/io/asio_layer.hpp"
+#include "tools/io/name_resolver.hpp"
 
 namespace ventrix {
 
@@ -23,6 +25,10 @@ public:
 
     bool isNetwork() const override;
 
+    // The resolver of host names (made at the first name otherwise); for tests that stand a
+    // resolver that never answers in for the system's.
+    void setNameResolver(std::unique_ptr<NameResolver> resolver) { resolver_ = std::move(resolver); }
+
 protected:
     bool doOpen() override;
     void doClose() override;
@@ -33,6 +39,7 @@ private:
 
     std::string host_;
     std::uint16_t port_ = 0;
+    std::unique_ptr<NameResolver> resolver_;
 };
 
 }  // namespace ventrix
