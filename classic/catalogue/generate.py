@@ -24,7 +24,9 @@ STORAGE_CPP = {
 # The accessor type of each exposed kind, and the storage kinds it may sit on.
 EXPOSED = {
     "int": ("int", {"i32", "bool"}), "uint": ("unsigned int", {"i32", "none"}),
-    "ll": ("long long", {"i64"}), "time": ("std::time_t", {"i64"}),
+    # Dates are long long in C++ (std::time_t is long here); the kind only tells a binding that
+    # the number is seconds since 1970.
+    "ll": ("long long", {"i64"}), "time": ("long long", {"i64"}),
     "ull": ("unsigned long long", {"i64"}), "bool": ("bool", {"bool"}),
     "double": ("double", {"f64"}), "string": ("std::string", {"str"}),
     "bytes": ("std::vector<std::uint8_t>", {"bytes"}),
@@ -342,14 +344,9 @@ def getter_decl(p):
 
 
 def setter_decl(p):
-    t = exposed_cpp(p)
-    if p.exposed in ("string", "bytes"):
-        arg = "const {}& value".format(t)
-    elif p.exposed == "time":
-        arg = "const {}& value".format(t)
-    else:
-        arg = "{} value".format(t)
-    return "void Set_{}({})".format(p.name, arg)
+    # Texts and bytes by reference, as dates are (the interface hands those on by reference).
+    by_reference = p.exposed in ("string", "bytes", "time")
+    return "void Set_{}({}{}{} value)".format(p.name, "const " if by_reference else "", exposed_cpp(p), "&" if by_reference else "")
 
 
 def emit_settings(settings):
@@ -392,17 +389,21 @@ def emit_accessor_decls(props):
     return "".join(out)
 
 
+# Exposed kinds whose values are the stored ones; the others keep the bit pattern by a cast.
+SAME_AS_STORAGE = {"int", "bool", "double", "string", "bytes", "ll", "time"}
+
+
 def getter_body(p):
     if p.record is None:
         return "return {};".format(p.default_cpp)
     value = "{}.get()".format(p.record)
-    if p.exposed in ("int", "bool", "double", "string", "bytes", "ll", "time") and not p.enum:
+    if p.exposed in SAME_AS_STORAGE:
         return "return {};".format(value)
     return "return static_cast<{}>({});".format(exposed_cpp(p), value)
 
 
 def setter_body(p):
-    if p.exposed in ("string", "bytes", "int", "bool", "double", "ll", "time") and not p.enum:
+    if p.exposed in SAME_AS_STORAGE:
         return "{}.store(value);".format(p.record)
     return "{}.store(static_cast<{}>(value));".format(p.record, STORAGE_CPP[p.storage])
 
@@ -422,11 +423,12 @@ def emit_accessor_defs(props):
 def emit_property_rows(props):
     out = [HEAD,
            "// ORVANTA_PROPERTY(name, record, storage, exposed, access, storedOnly, getter, setter, secret,\n",
-           "//                  jsonrpc, c): one line per accessor name, in the catalogue's order. Define the\n",
-           "// macro before including; storage and exposed are the catalogue's words.\n"]
+           "//                  jsonrpc, c): one line per accessor name, in the catalogue's order; record is\n",
+           "// self, the record a second name reads, or none; storage and exposed are the catalogue's\n",
+           "// words (exposed enum for every enumeration). Define the macro before including.\n"]
     for p in props:
         out.append("ORVANTA_PROPERTY({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {})\n".format(
-            p.name, p.record or "none", p.storage, p.enum and "enum" or p.exposed, p.access,
+            p.name, "self" if p.owns_record else (p.record or "none"), p.storage, p.enum and "enum" or p.exposed, p.access,
             "true" if p.stored_only else "false", p.getter, p.setter, "true" if p.secret else "false",
             p.jsonrpc or 0, {"get,set": "get_set", "-": "none"}.get(p.c, p.c)))
     return "".join(out)

@@ -4,7 +4,6 @@
 // the touched set that decides, while tracking is on, whether a read gives the stored value.
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>

@@ -139,7 +139,7 @@ std::string parse(int argc, char** argv, Options& o) {
             const char* v = value();
             std::uint32_t n = 0;
             if (!v || !number(v, n) || !LineSpeed::code(n)) {
-                error = "--pty-baud needs a line speed such as 9600 or 115200";
+                error = "--pty-baud needs a line speed the terminal knows, 1200 to 1000000, such as 9600 or 115200";
             } else {
                 o.settings.ptyBaud = n;
             }

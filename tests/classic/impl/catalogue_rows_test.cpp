@@ -2,7 +2,6 @@
 // model is specified with, each standard setter on its own, the read-only rows nothing writes,
 // the defaults that are not zero, the version constants and the second name.
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,11 +101,13 @@ std::map<std::string_view, std::string> snapshot(const Impl& impl) {
 
 // The figures are those the model is specified with, not counted from the catalogue.
 TEST(CatalogueRows, HoldTheSpecifiedCounts) {
-    auto owns = [](const Row& r) { return r.record == r.name; };
+    auto owns = [](const Row& r) { return r.record == "self"; };
     EXPECT_EQ(count(owns), 752);
     const std::map<std::string_view, int> byStorage{{"i32", 458}, {"i64", 65}, {"f64", 5}, {"bool", 108}, {"str", 112}, {"bytes", 4}};
-    for (const auto& [storage, expected] : byStorage)
-        EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.storage == storage; }), expected) << storage;
+    for (const auto& [storage, expected] : byStorage) {
+        const auto wanted = storage;  // a structured binding cannot be captured before C++20's fix in clang 16
+        EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.storage == wanted; }), expected) << storage;
+    }
     EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.access == "rw"; }), 560);
     EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.access == "ro"; }), 191);
     EXPECT_EQ(count([&](const Row& r) { return owns(r) && r.access == "internal"; }), 1);
@@ -152,7 +153,7 @@ TEST(CatalogueRows, EveryStandardSetterChangesOnlyItsOwnGetter) {
         const auto before = snapshot(*impl);
         row.write(*impl, i);
         const auto after = snapshot(*impl);
-        EXPECT_EQ(touched, std::vector<std::string>{std::string(row.record)});
+        EXPECT_EQ(touched, std::vector<std::string>{std::string(row.name)});
         EXPECT_TRUE(changed.empty());
         for (const auto& [name, value] : after)
             if (name == row.name) EXPECT_NE(value, before.at(name)) << "its own getter";

@@ -23,17 +23,20 @@ std::string emulatorReadme() {
     return text.str();
 }
 
-// A sale of 1 x 1.00 and its receipt closed with 2.00 cash, by the system administrator, in the
-// byte framing.
+// The system administrator's shift opening and sale of 1 x 1.00, in the byte framing.
+const Bytes OPEN_SHIFT = hex("E0 1E 00 00 00");
 Bytes saleRequest() {
     Bytes sale = hex("80 1E 00 00 00 E8 03 00 00 00 64 00 00 00 00 01 00 00 00 00");
     sale.resize(sale.size() + 40, 0);
     return sale;
 }
-Bytes closeRequest() {
+
+// One receipt of that sale, closed with 2.00 cash: 1.00 change.
+void sellAReceipt(const RawHost& host) {
     Bytes close = hex("85 1E 00 00 00 C8 00 00 00 00");
     close.resize(close.size() + 15 + 2 + 4 + 40, 0);
-    return close;
+    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
+    EXPECT_EQ(host.v1Exchange(close), hex("85 00 1E 64 00 00 00 00"));
 }
 
 TEST(ControlCommands, KnobLinesAreParsedOrRefused) {
@@ -80,9 +83,8 @@ TEST(ControlCommands, ReceiptsListTheClosedOnes) {
     Emulator emulator;
     ControlCommands control(emulator);
     RawHost host = connectTo(emulator.listenTcp());
-    EXPECT_EQ(host.v1Exchange(hex("E0 1E 00 00 00")), hex("E0 00 1E"));
-    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
-    EXPECT_EQ(host.v1Exchange(closeRequest()), hex("85 00 1E 64 00 00 00 00"));
+    EXPECT_EQ(host.v1Exchange(OPEN_SHIFT), hex("E0 00 1E"));
+    sellAReceipt(host);
     EXPECT_EQ(control.execute("receipts"), "document=2 kind=sale lines=1 total=100 cash=200 change=100\nEND\n");
 }
 
@@ -140,9 +142,8 @@ TEST(ControlCommands, ResetRestoresTheRegisterOfTheStart) {
     Emulator emulator;
     ControlCommands control(emulator);
     RawHost host = connectTo(emulator.listenTcp());
-    EXPECT_EQ(host.v1Exchange(hex("E0 1E 00 00 00")), hex("E0 00 1E"));
-    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
-    EXPECT_EQ(host.v1Exchange(closeRequest()), hex("85 00 1E 64 00 00 00 00"));
+    EXPECT_EQ(host.v1Exchange(OPEN_SHIFT), hex("E0 00 1E"));
+    sellAReceipt(host);
     EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
     EXPECT_EQ(control.execute("fault delay code=13 sticky value=1"), "OK\n");
 
@@ -150,9 +151,8 @@ TEST(ControlCommands, ResetRestoresTheRegisterOfTheStart) {
     EXPECT_EQ(control.execute("receipts"), "END\n");
     EXPECT_EQ(control.execute("faults"), "delay code=13 sticky value=1\nEND\n");
     EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 3D"));  // 61: the shift is closed again
-    EXPECT_EQ(host.v1Exchange(hex("E0 1E 00 00 00")), hex("E0 00 1E"));
-    EXPECT_EQ(host.v1Exchange(saleRequest()), hex("80 00 1E"));
-    EXPECT_EQ(host.v1Exchange(closeRequest()), hex("85 00 1E 64 00 00 00 00"));
+    EXPECT_EQ(host.v1Exchange(OPEN_SHIFT), hex("E0 00 1E"));
+    sellAReceipt(host);
     // The document numbers start again as on a fresh register.
     EXPECT_EQ(control.execute("receipts"), "document=2 kind=sale lines=1 total=100 cash=200 change=100\nEND\n");
 }

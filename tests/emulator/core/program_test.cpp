@@ -170,7 +170,7 @@ TEST(EmulatorProgram, BadCommandLinesAreRefusedWithWhatIsWrong) {
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"--announce", "127.0.0.1"}, "--announce takes HOST:PORT or HOST:PORT/MS"},
         {{"--announce"}, "--announce takes HOST:PORT or HOST:PORT/MS"},
-        {{"--pty", "--pty-baud", "12345"}, "--pty-baud needs a line speed such as 9600 or 115200"},
+        {{"--pty", "--pty-baud", "12345"}, "--pty-baud needs a line speed the terminal knows, 1200 to 1000000, such as 9600 or 115200"},
         // An option of the other framing would do nothing at all.
         {{"--answer-prefix", "--protocol", "v2"}, "--answer-prefix applies to the byte framing only (--protocol v1)"},
         {{"--sync-sequence", "3"}, "--sync-sequence applies to the packet framing only (--protocol v2)"},

@@ -3,18 +3,9 @@
 # the document number.
 set -euo pipefail
 emulator_bin=$1 demo_bin=$2 framing=$3
-work=$(mktemp -d)
-trap 'kill $emulator 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
-export ORVANTA_LOG_PATH=$work/orvanta.log
-"$emulator_bin" --tcp 0 --protocol "$framing" >"$work/uris" &
-emulator=$!
-uri=""
-for _ in $(seq 100); do
-  uri=$(grep -m1 '^tcp://127\.0\.0\.1' "$work/uris" || true)
-  [ -n "$uri" ] && break
-  sleep 0.1
-done
-[ -n "$uri" ] || { echo "the emulator printed no URI"; exit 1; }
+source "$(dirname "$0")/../../support/emulator_program.sh"
+start_emulator "$emulator_bin" --tcp 0 --protocol "$framing"
+uri=$(printed_uri '^tcp://127\.0\.0\.1')
 "$demo_bin" "$uri" | tee "$work/out"
 grep -q "^register: " "$work/out"
 grep -q "^shift opened$" "$work/out"

@@ -4,19 +4,10 @@
 # register on which the demo runs through again, without restarting the emulator.
 set -euo pipefail
 emulator_bin=$1 demo_bin=$2
-work=$(mktemp -d)
-trap 'kill $emulator 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
-export ORVANTA_LOG_PATH=$work/orvanta.log
-"$emulator_bin" --tcp 0 --control 0 >"$work/uris" &
-emulator=$!
-uri="" control_port=""
-for _ in $(seq 100); do
-  uri=$(grep -m1 '^tcp://127\.0\.0\.1' "$work/uris" || true)
-  control_port=$(grep -m1 '^control://' "$work/uris" | sed 's/.*://' || true)
-  [ -n "$uri" ] && [ -n "$control_port" ] && break
-  sleep 0.1
-done
-[ -n "$uri" ] && [ -n "$control_port" ] || { echo "the emulator printed no URIs"; exit 1; }
+source "$(dirname "$0")/../../support/emulator_program.sh"
+start_emulator "$emulator_bin" --tcp 0 --control 0
+uri=$(printed_uri '^tcp://127\.0\.0\.1')
+control_port=$(printed_uri '^control://' | sed 's/.*://')
 
 # One control line, which must be answered OK.
 control() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/protocol/protocol_v1.hpp"
 #include "tests/services/device_object/emulated_device.hpp"
 
 namespace orvanta::test {
@@ -38,6 +39,16 @@ INSTANTIATE_TEST_SUITE_P(Roads, DeviceObjectOn,
                                            Road{"V1Pty", emu::Framing::V1, Port::Pty},
                                            Road{"V2Pty", emu::Framing::V2, Port::Pty}),
                          roadName);
+
+TEST(DeviceObjectDefault, StandsForTheFirstSerialPortUnderTheByteFramingUnconnected) {
+    ZelmorFiscalPrinter device;
+    const auto& protocol = device.nativePrinter()->getProtocol();
+    EXPECT_NE(dynamic_cast<ProtocolV1*>(protocol.get()), nullptr);
+    EXPECT_FALSE(protocol->isConnected());
+    EXPECT_EQ(protocol->context().device, &device);
+    EXPECT_EQ(device.getUserKind(), kSysAdmin);
+    EXPECT_FALSE(device.getReconnectPort());
+}
 
 TEST(DeviceObjectUri, TextsThatAreNoUriAreRefusedBeforeAnyTransport) {
     for (const char* uri : {"", "stub", "COM3", "127.0.0.1:7778", "/dev/ttyS0", "tcpfd://abc"}) {
@@ -162,6 +173,10 @@ TEST_P(DroppedLink, AFailedReconnectIsLeftToTheNextCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, DroppedLink, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+
+TEST(DeviceObjectLifetime, IsNeverMadeWithoutAFacade) {
+    EXPECT_THROW(ZelmorFiscalPrinter(nullptr), LogicException);
+}
 
 // Under AddressSanitizer: the facade's protocol must not keep pointing at the dead object.
 TEST(DeviceObjectLifetime, AFacadeKeptAfterItsDeviceObjectDiesStillSends) {
