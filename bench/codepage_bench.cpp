@@ -1,7 +1,6 @@
-// Code-page and hexadecimal-text throughput on 1 MiB of receipt-like text, mixed Cyrillic and
-// ASCII. Each figure is in bytes of input per second, with two ratios measured in the same run:
-// against glibc iconv doing the same conversion on the same input (where iconv has one) and
-// against a plain copy of the input.
+// Code-page and hexadecimal-text conversions of 1 MiB of receipt-like text, mixed Cyrillic and
+// ASCII, against glibc iconv doing the same conversion of the same input (where iconv has one)
+// or a plain copy of it, in interleaved rounds.
 #include <iconv.h>
 
 #include <chrono>
@@ -13,10 +12,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.hpp"
+#include "device/protocol/native_fiscal_printer.hpp"
 #include "tools/codepage/code_pages.hpp"
 #include "tools/codepage/hex_text.hpp"
 
 namespace {
+
+namespace bench = orvanta::bench;
 
 const std::string& mixedUtf8() {
     static const std::string text = [] {
@@ -70,93 +73,75 @@ private:
     std::string out_;
 };
 
-// Input bytes per second of `work` on an input of `size` bytes, timed for about 200 ms.
-double throughput(std::size_t size, const std::function<void()>& work) {
-    using clock = std::chrono::steady_clock;
-    work();
-    std::size_t runs = 0;
-    const auto start = clock::now();
-    auto now = start;
-    do {
-        work();
-        ++runs;
-        now = clock::now();
-    } while (now - start < std::chrono::milliseconds(200));
-    return static_cast<double>(size) * runs / std::chrono::duration<double>(now - start).count();
-}
-
-double copyThroughput() {
-    static const double figure = [] {
-        const auto& input = mixedUtf8();
-        std::string out(input.size(), '\0');
-        return throughput(input.size(), [&] {
-            std::memcpy(out.data(), input.data(), input.size());
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        });
-    }();
-    return figure;
-}
-
-template <typename Work>
-void measure(benchmark::State& state, std::size_t inputSize, Work work, double iconvFigure) {
+// `work` against `reference` on an input of `size` bytes, in 21 interleaved rounds of one
+// conversion each: vs_<name> is the median of the per-round time ratios.
+template <typename Work, typename Reference>
+void measure(benchmark::State& state, std::size_t inputSize, Work work, const char* name, Reference reference) {
     for (auto _ : state) benchmark::DoNotOptimize(work());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputSize));
-    const double ours = throughput(inputSize, [&] { benchmark::DoNotOptimize(work()); });
-    // Time ratios, as every figure of the benchmark is: ours over the reference's.
-    state.counters["vs_copy"] = copyThroughput() / ours;
-    if (iconvFigure > 0) state.counters["vs_iconv"] = iconvFigure / ours;
+    const bench::Rounds rounds({[&] { benchmark::DoNotOptimize(work()); }, [&] { benchmark::DoNotOptimize(reference()); }},
+                               21, 1);
+    bench::reportRatio(state, name, rounds.ratio(0, 1));
+    state.counters["conversion_ms"] = rounds.medianNanos(0) / 1e6;
+}
+
+// A plain copy of the input: the least any conversion of it can cost.
+auto copyOf(const std::string& input) {
+    return [&input, out = std::string(input.size(), '\0')]() mutable {
+        std::memcpy(out.data(), input.data(), input.size());
+        benchmark::ClobberMemory();
+        return out.data();
+    };
 }
 
 void BM_Utf8ToCp1251(benchmark::State& state) {
     const auto& input = mixedUtf8();
     IconvRun iconv("CP1251", "UTF-8");
-    const double reference = throughput(input.size(), [&] { benchmark::DoNotOptimize(iconv(input)); });
-    measure(state, input.size(), [&] { return ventrix::utf8ToCp1251(input); }, reference);
+    measure(state, input.size(), [&] { return ventrix::utf8ToCp1251(input); }, "iconv", [&] { return iconv(input); });
+}
+
+// The command facade's conversion of every text field: UTF-8 to Windows-1251, marking what
+// the code page lacks. iconv converts the same text (it has nothing to mark).
+void BM_ToDeviceText(benchmark::State& state) {
+    const auto& input = mixedUtf8();
+    IconvRun iconv("CP1251", "UTF-8");
+    measure(state, input.size(), [&] { return orvanta::toDeviceText(input); }, "iconv", [&] { return iconv(input); });
 }
 
 void BM_Cp1251ToUtf8(benchmark::State& state) {
     const auto& input = mixedCp1251();
     IconvRun iconv("UTF-8", "CP1251");
-    const double reference = throughput(input.size(), [&] { benchmark::DoNotOptimize(iconv(input)); });
-    measure(state, input.size(), [&] { return ventrix::cp1251ToUtf8(input); }, reference);
+    measure(state, input.size(), [&] { return ventrix::cp1251ToUtf8(input); }, "iconv", [&] { return iconv(input); });
 }
 
 void BM_Cp1251ToCp866(benchmark::State& state) {
     const auto& input = mixedCp1251();
     IconvRun iconv("CP866", "CP1251");  // refuses the few bytes without a CP866 place; fine here
-    const double reference = throughput(input.size(), [&] { benchmark::DoNotOptimize(iconv(input)); });
-    measure(state, input.size(), [&] { return ventrix::cp1251ToCp866(input); }, reference);
+    measure(state, input.size(), [&] { return ventrix::cp1251ToCp866(input); }, "iconv", [&] { return iconv(input); });
 }
 
-void BM_IconvUtf8ToCp1251(benchmark::State& state) {
+void BM_Utf8ToCp1251Copy(benchmark::State& state) {
     const auto& input = mixedUtf8();
-    IconvRun iconv("CP1251", "UTF-8");
-    measure(state, input.size(), [&] { return iconv(input); }, 0);
-}
-
-void BM_IconvCp1251ToUtf8(benchmark::State& state) {
-    const auto& input = mixedCp1251();
-    IconvRun iconv("UTF-8", "CP1251");
-    measure(state, input.size(), [&] { return iconv(input); }, 0);
+    measure(state, input.size(), [&] { return ventrix::utf8ToCp1251(input); }, "copy", copyOf(input));
 }
 
 void BM_ToHexString(benchmark::State& state) {
     const auto& input = randomBytes();
-    measure(state, input.size(), [&] { return ventrix::toHexString(input, false, true); }, 0);
+    static const std::string asText(input.begin(), input.end());
+    measure(state, input.size(), [&] { return ventrix::toHexString(input, false, true); }, "copy", copyOf(asText));
 }
 
 void BM_HexToBytes(benchmark::State& state) {
     const auto& input = spacedHex();
-    measure(state, input.size(), [&] { return ventrix::hexToBytes(input); }, 0);
+    measure(state, input.size(), [&] { return ventrix::hexToBytes(input); }, "copy", copyOf(input));
 }
 
 }  // namespace
 
 BENCHMARK(BM_Utf8ToCp1251)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IconvUtf8ToCp1251)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToDeviceText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp1251ToUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IconvCp1251ToUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp1251ToCp866)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToCp1251Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToHexString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexToBytes)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,12 @@
 
 Every benchmark reports its figures as counters named vs_<limit>: its time over the time of a
 bare limit measured in the same run (1.0 = as fast as the limit, 2.0 = it takes twice as
-long, below 1.0 = faster than a reference it is compared with). This prints them, and with --markdown FILE also writes them there with the machine
-they came from.
+long, below 1.0 = faster than a reference it is compared with), the median of per-round
+ratios, with vs_<limit>_spread (half the interquartile range) beside it. A counter named
+control is a bare client against another bare one in the same rounds: it must read
+1.00 +/- 0.03, or the run is marked noisy. Counters named count_<what> are counted figures
+(allocations, system calls) and go to a table of their own. This prints them, and with
+--markdown FILE also writes them there with the machine they came from.
 """
 import argparse
 import json
@@ -33,31 +37,59 @@ def cores():
         return str(os.cpu_count())
 
 
+CONTROL_LIMIT = 0.03
+
+
 def own_time(bench):
-    """The time a benchmark reports itself (a counter such as round_trip_us or receipt_ms),
-    which says more than the harness's time when the work is timed in slices or elsewhere."""
+    """The time a benchmark reports itself (a counter such as beep_us or receipt_ms, not the
+    baseline's bare_...), which says more than the harness's time when the work is timed in
+    rounds or in a fresh process."""
     for key, value in sorted(bench.items()):
+        if key.startswith("bare_") or key.startswith("count_"):
+            continue
         for unit in ("ns", "us", "ms", "s"):
             if key.endswith("_" + unit) and isinstance(value, (int, float)):
                 return "{:.3g} {}".format(value, unit)
     return None
 
 
-def rows(results):
+def ratio_text(value, spread):
+    text = "{:.2f}".format(value) if value >= 0.1 else "{:.3g}".format(value)
+    return text if spread is None else "{} ± {:.2f}".format(text, spread)
+
+
+def kept(results):
     for bench in results.get("benchmarks", []):
         if bench.get("run_type") == "aggregate" or bench.get("error_occurred"):
             continue
         name = bench["name"].split("/")[0]
-        name = name[3:] if name.startswith("BM_") else name
+        yield (name[3:] if name.startswith("BM_") else name), bench
+
+
+def rows(results):
+    for name, bench in kept(results):
         time = own_time(bench) or "{:.3g} {}".format(bench["real_time"], bench.get("time_unit", "ns"))
-        for key in sorted(k for k in bench if k.startswith("vs_")):
-            ratio = float(bench[key])
-            yield name, key[3:].replace("_", " "), time, ratio
+        for key in sorted(k for k in bench if k.startswith("vs_") and not k.endswith("_spread")):
+            spread = bench.get(key + "_spread")
+            yield name, key[3:].replace("_", " "), time, ratio_text(float(bench[key]), spread)
+        if "control" in bench:
+            yield (name + " control", "bare", "", ratio_text(float(bench["control"]), bench.get("control_spread")))
 
 
-def text_table(table):
-    head = ("figure", "against", "time", "ratio")
-    lines = [head] + [(n, l, t, "{:.3g}".format(r)) for n, l, t, r in table]
+def counts(results):
+    for name, bench in kept(results):
+        for key in sorted(k for k in bench if k.startswith("count_")):
+            yield name, key[6:].replace("_", " "), "{:.3g}".format(float(bench[key]))
+
+
+def noisy_controls(results):
+    """The rows whose control is off 1.00 by more than the limit."""
+    return [name for name, bench in kept(results)
+            if "control" in bench and abs(float(bench["control"]) - 1.0) > CONTROL_LIMIT]
+
+
+def text_table(table, head=("figure", "against", "time", "ratio")):
+    lines = [head] + list(table)
     widths = [max(len(row[i]) for row in lines) for i in range(len(head))]
     out = []
     for i, row in enumerate(lines):
@@ -67,7 +99,7 @@ def text_table(table):
     return "\n".join(out)
 
 
-def markdown(table, results):
+def markdown(table, counted, results):
     context = results.get("context", {})
     when = context.get("date") or datetime.now(timezone.utc).isoformat(timespec="seconds")
     lines = [
@@ -91,12 +123,23 @@ def markdown(table, results):
             "noise, and each figure may move by some tens of percent from run to run.",
             "",
         ]
+    noisy = noisy_controls(results)
+    if noisy:
+        lines += [
+            "NOISY RUN: the control (a bare client against another bare one in the same rounds)",
+            "is off 1.00 by more than {:.2f} in {}.".format(CONTROL_LIMIT, ", ".join(noisy)),
+            "",
+        ]
     lines += [
-        "| Figure | Against | Time | Ratio |",
+        "| Figure | Against | Time | Ratio (median ± spread) |",
         "|---|---|---:|---:|",
     ]
     for n, l, t, r in table:
-        lines.append("| {} | {} | {} | {:.3g} |".format(n, l, t, r))
+        lines.append("| {} | {} | {} | {} |".format(n, l, t, r))
+    if counted:
+        lines += ["", "Counted per call:", "", "| Figure | What | Count |", "|---|---|---:|"]
+        for n, w, c in counted:
+            lines.append("| {} | {} | {} |".format(n, w, c))
     return "\n".join(lines) + "\n"
 
 
@@ -108,13 +151,19 @@ def main():
     with open(args.json, encoding="utf-8") as f:
         results = json.load(f)
     table = list(rows(results))
+    counted = list(counts(results))
     if not table:
         print("no ratios in {}".format(args.json), file=sys.stderr)
         return 1
     print(text_table(table))
+    if counted:
+        print()
+        print(text_table(counted, ("figure", "counted", "per call")))
+    for name in noisy_controls(results):
+        print("NOISY: the control of {} is off 1.00 by more than {:.2f}".format(name, CONTROL_LIMIT))
     if args.markdown:
         with open(args.markdown, "w", encoding="utf-8") as f:
-            f.write(markdown(table, results))
+            f.write(markdown(table, counted, results))
         print("figures written to {}".format(args.markdown))
     return 0
 

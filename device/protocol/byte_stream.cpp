@@ -62,7 +62,14 @@ ByteStream& ByteStream::writeSecret(std::span<const std::uint8_t> bytes) {
     const std::uint32_t offset = end_;
     write(bytes);
     if (!bytes.empty()) {
-        secrets_.push_back({offset, static_cast<std::uint32_t>(bytes.size())});
+        const SecretRange range{offset, static_cast<std::uint32_t>(bytes.size())};
+        if (secretCount_ < inlineSecrets_.size()) {
+            inlineSecrets_[secretCount_] = range;
+        } else {
+            if (secretCount_ == inlineSecrets_.size()) moreSecrets_.assign(inlineSecrets_.begin(), inlineSecrets_.end());
+            moreSecrets_.push_back(range);
+        }
+        ++secretCount_;
     }
     return *this;
 }
@@ -161,7 +168,8 @@ void ByteStream::reset(bool zeroFill) {
     position_ = 0;
     limits_ = StringLimits();
     end_ = 0;
-    secrets_.clear();
+    secretCount_ = 0;
+    moreSecrets_.clear();
 }
 
 void throwValueOutOfRange() {

@@ -126,7 +126,10 @@ public:
     std::uint32_t maxStringSize() const noexcept { return limits_.max; }
     std::vector<std::uint8_t>& buffer() noexcept { return *buffer_; }
     const std::vector<std::uint8_t>& buffer() const noexcept { return *buffer_; }
-    const std::vector<SecretRange>& secretRanges() const noexcept { return secrets_; }
+    std::span<const SecretRange> secretRanges() const noexcept {
+        return secretCount_ <= inlineSecrets_.size() ? std::span<const SecretRange>(inlineSecrets_.data(), secretCount_)
+                                                     : std::span<const SecretRange>(moreSecrets_);
+    }
 
     // Position, limits and end become 0 and the secret ranges are forgotten; with `zeroFill`
     // the whole vector is overwritten with zero bytes first (its size stays).
@@ -140,7 +143,11 @@ private:
     std::uint32_t position_ = 0;
     StringLimits limits_;
     std::uint32_t end_ = 0;
-    std::vector<SecretRange> secrets_;
+    // A request holds a password or two: those ranges stay in the stream itself, so that a
+    // stream made for every exchange costs no allocation. More move to the vector, all of them.
+    std::array<SecretRange, 4> inlineSecrets_{};
+    std::vector<SecretRange> moreSecrets_;
+    std::size_t secretCount_ = 0;
 };
 
 // Throws OutOfRangeException with the text of -9 in the process's language.

@@ -1,10 +1,15 @@
 #include "tools/io/tcp_socket_io.hpp"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <limits>
 #include <stdexcept>
 
 #include <boost/asio/connect.hpp>
@@ -53,6 +58,24 @@ tcp adoptableProtocol(int fd) {
         default: throw std::invalid_argument("not a TCP socket");
     }
 }
+
+using Clock = std::chrono::steady_clock;
+
+timeval toTimeval(std::chrono::microseconds value) {
+    // Linux reads a limit this far away as none, which is what such a timeout means.
+    constexpr auto largest = std::chrono::seconds(std::numeric_limits<int>::max());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::min<std::chrono::microseconds>(value, largest));
+    return {static_cast<time_t>(seconds.count()), static_cast<suseconds_t>((value - seconds).count() % 1000000)};
+}
+
+// Milliseconds for poll, rounded up so that a wait never ends before the time is up.
+int pollMillis(std::chrono::nanoseconds left) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+// The message text asio would give for the same failure.
+std::string problemText(int error) { return error_code(error, boost::system::system_category()).message(); }
 
 // "[::1]", as a URI writes an IPv6 host, is the address ::1.
 std::string withoutBrackets(const std::string& host) {
@@ -155,6 +178,121 @@ void TcpSocketIO::setSocketOptions() {
     };
     set("nodelay", tcp::no_delay(true));
     set("keepalive", asio::socket_base::keep_alive(true));
+    // The transfers block within the socket's timeouts; should this fail, they wait in poll.
+    error_code ignored;
+    stream().native_non_blocking(false, ignored);
+    sendLimit_ = receiveLimit_ = std::chrono::microseconds(-1);
+}
+
+void TcpSocketIO::limitTo(Way way, std::chrono::nanoseconds left) {
+    const auto limit = std::max(std::chrono::ceil<std::chrono::microseconds>(left), std::chrono::microseconds(1));
+    auto& held = way == Way::Send ? sendLimit_ : receiveLimit_;
+    if (limit == held) return;
+    const timeval value = toTimeval(limit);
+    const int option = way == Way::Send ? SO_SNDTIMEO : SO_RCVTIMEO;
+    held = ::setsockopt(stream().native_handle(), SOL_SOCKET, option, &value, sizeof value) == 0
+               ? limit
+               : std::chrono::microseconds(-1);
+}
+
+std::int64_t TcpSocketIO::transfer(Way way, void* data, std::size_t size, std::size_t atLeast, std::size_t* count) {
+    const char* problem = way == Way::Send ? "write" : "read";
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t done = 0;
+    const auto finish = [&](std::int64_t result) {
+        if (count) *count = done;
+        return result;
+    };
+    const auto fail = [&](const std::string& text) {
+        logger()->error("{} problem: {}", problem, text);
+        close();
+        return finish(-1);
+    };
+    if (!stream().is_open()) return fail(problemText(EBADF));
+    const int fd = stream().native_handle();
+    const auto span = toNanoseconds(timeout());
+    const auto start = Clock::now();
+    auto left = span;
+    while (done < size) {
+        // A timeout of 0 (or no time left) takes only what moves at once.
+        int flags = way == Way::Send ? MSG_NOSIGNAL : 0;
+        if (left <= std::chrono::nanoseconds::zero()) {
+            flags |= MSG_DONTWAIT;
+        } else {
+            limitTo(way, left);
+            // The whole request in one call, unless the time is up first.
+            if (way == Way::Receive && atLeast == size) flags |= MSG_WAITALL;
+        }
+        const ssize_t n = way == Way::Send ? ::send(fd, bytes + done, size - done, flags)
+                                           : ::recv(fd, bytes + done, size - done, flags);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            if (done >= atLeast) break;
+        } else if (n == 0) {
+            return fail(error_code(asio::error::eof).message());
+        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return fail(problemText(errno));
+        } else if (errno != EINTR && left > std::chrono::nanoseconds::zero()) {
+            // The socket's timeout ran out, or the socket does not block: wait for what is left.
+            pollfd ready{fd, static_cast<short>(way == Way::Send ? POLLOUT : POLLIN), 0};
+            const auto waited = Clock::now() - start;
+            if (waited < span) ::poll(&ready, 1, pollMillis(span - waited));
+        }
+        if (left <= std::chrono::nanoseconds::zero()) break;
+        left = span - (Clock::now() - start);
+    }
+    return finish(static_cast<std::int64_t>(done));
+}
+
+std::int64_t TcpSocketIO::writeSome(const void* data, std::size_t size) {
+    return transfer(Way::Send, const_cast<void*>(data), size, std::min<std::size_t>(size, 1), nullptr);
+}
+
+std::int64_t TcpSocketIO::readSome(void* data, std::size_t size) {
+    return transfer(Way::Receive, data, size, std::min<std::size_t>(size, 1), nullptr);
+}
+
+bool TcpSocketIO::writeAll(const void* data, std::size_t size, std::size_t* done) {
+    std::size_t count = 0;
+    transfer(Way::Send, const_cast<void*>(data), size, size, &count);
+    if (done) *done = count;
+    return count == size;
+}
+
+bool TcpSocketIO::readAll(void* data, std::size_t size, std::size_t* done) {
+    std::size_t count = 0;
+    transfer(Way::Receive, data, size, size, &count);
+    if (done) *done = count;
+    return count == size;
+}
+
+// The buffer-list forms move one gathered block; no exchange of the library uses them.
+std::int64_t TcpSocketIO::writeSome(const ConstBufferList& buffers) {
+    std::vector<std::uint8_t> block(asio::buffer_size(buffers));
+    asio::buffer_copy(asio::buffer(block), buffers);
+    return writeSome(block.data(), block.size());
+}
+
+std::int64_t TcpSocketIO::readSome(const MutableBufferList& buffers) {
+    std::vector<std::uint8_t> block(asio::buffer_size(buffers));
+    const auto n = readSome(block.data(), block.size());
+    if (n > 0) asio::buffer_copy(buffers, asio::buffer(block.data(), static_cast<std::size_t>(n)));
+    return n;
+}
+
+bool TcpSocketIO::writeAll(const ConstBufferList& buffers, std::size_t* done) {
+    std::vector<std::uint8_t> block(asio::buffer_size(buffers));
+    asio::buffer_copy(asio::buffer(block), buffers);
+    return writeAll(block.data(), block.size(), done);
+}
+
+bool TcpSocketIO::readAll(const MutableBufferList& buffers, std::size_t* done) {
+    std::vector<std::uint8_t> block(asio::buffer_size(buffers));
+    std::size_t count = 0;
+    const bool whole = readAll(block.data(), block.size(), &count);
+    asio::buffer_copy(buffers, asio::buffer(block.data(), count));
+    if (done) *done = count;
+    return whole;
 }
 
 void TcpSocketIO::doClose() {
@@ -164,10 +302,8 @@ void TcpSocketIO::doClose() {
     stream().shutdown(tcp::socket::shutdown_send, error);
     if (!error) {
         std::array<std::uint8_t, 256> scratch;
-        bool completed = false;
-        stream().async_receive(asio::buffer(scratch), [&](const error_code&, std::size_t) { completed = true; });
-        if (runToCompletion(std::chrono::nanoseconds::zero(), completed))
-            stream().shutdown(tcp::socket::shutdown_receive, error);
+        (void)::recv(stream().native_handle(), scratch.data(), scratch.size(), MSG_DONTWAIT);
+        stream().shutdown(tcp::socket::shutdown_receive, error);
     }
     if (error) logger()->error("{}", error.message());
     stream().close(error);

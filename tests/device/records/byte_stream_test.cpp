@@ -224,6 +224,25 @@ TEST(ByteStream, SecretBytesAreRecordedWhereTheyLie) {
     EXPECT_TRUE(stream.secretRanges().empty());
 }
 
+TEST(ByteStream, ManySecretsAreAllRecordedInOrder) {
+    Bytes out;
+    ByteStream stream(out);
+    for (std::uint8_t i = 1; i <= 7; ++i) stream.writeValue(std::uint8_t{0}).writeSecret(Bytes(i, 0xAA));
+    const auto ranges = stream.secretRanges();
+    ASSERT_EQ(ranges.size(), 7U);
+    std::uint32_t offset = 0;
+    for (std::uint32_t i = 0; i < 7; ++i) {
+        offset += 1;
+        EXPECT_EQ(ranges[i].offset, offset) << i;
+        EXPECT_EQ(ranges[i].size, i + 1) << i;
+        offset += i + 1;
+    }
+    stream.reset(false);
+    EXPECT_TRUE(stream.secretRanges().empty());
+    stream.writeSecret(Bytes{1});
+    EXPECT_EQ(stream.secretRanges().size(), 1U);
+}
+
 TEST(WireNumbers, FiveAndSixByteValuesAreCheckedNeverCut) {
     EXPECT_EQ(toWireNumber<5>(0x0504030201ULL), (Amount5{1, 2, 3, 4, 5}));
     EXPECT_EQ(toWireNumber<5>(0xFFFFFFFFFFULL), (Amount5{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));

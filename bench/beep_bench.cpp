@@ -1,0 +1,252 @@
+// A Beep (command 0x13 with a password, answered with the operator number) through the
+// command facade (`NativeFiscalPrinter::beep`) over loopback TCP in both framings, against the
+// same bytes moved by a bare blocking socket. One peer thread serves the facade's connection
+// and two bare ones; the three clients take turns in rounds of 50 Beeps, and the figures are
+// medians of per-round ratios: the facade against the first bare client, and the second bare
+// client against the first as the control (it reads 1.00 on a quiet machine).
+//
+// The log sink and the log-flag word are fixed once per process, so every row runs in a fresh
+// process of this program: logging off (flag word 0), the default log (every flag bit, the
+// rotating file, here in a temporary folder), and every flag bit on the null sink (the cost of
+// making the lines without writing them). The counted rows give the heap allocations per Beep
+// of the facade and the system calls per Beep of the facade and of the bare client.
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_support.hpp"
+#include "bench/counting.hpp"
+#include "device/protocol/native_fiscal_printer.hpp"
+#include "device/protocol/protocol_v1.hpp"
+#include "device/protocol/protocol_v2.hpp"
+#include "tools/io/tcp_socket_io.hpp"
+
+namespace {
+
+namespace bench = orvanta::bench;
+using bench::sendAll;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint32_t password = 30;
+
+enum class Framing { V1, V2 };
+
+const Bytes v1Request{0x02, 0x05, 0x13, 0x1E, 0x00, 0x00, 0x00, 0x08};
+const Bytes v1Answer{0x06, 0x02, 0x03, 0x13, 0x00, 0x02, 0x12};
+
+Bytes v2Packet(std::uint16_t sequence, const Bytes& data) {
+    Bytes body{static_cast<std::uint8_t>(data.size() + 2), static_cast<std::uint8_t>((data.size() + 2) >> 8),
+               static_cast<std::uint8_t>(sequence), static_cast<std::uint8_t>(sequence >> 8)};
+    body.insert(body.end(), data.begin(), data.end());
+    const auto crc = orvanta::ProtocolV2::crc16(body, 0xFFFF);
+    body.push_back(static_cast<std::uint8_t>(crc));
+    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    Bytes packet{0x8F};
+    orvanta::ProtocolV2::stuff(body, packet);
+    return packet;
+}
+
+const Bytes v2Request = v2Packet(1, {0x13, 0x1E, 0x00, 0x00, 0x00});
+const Bytes v2Answer = v2Packet(1, {0x13, 0x00, 0x02});
+
+// One V2 packet from `fd`, unstuffed (start byte first), into `packet`.
+bool receivePacket(int fd, Bytes& packet) {
+    std::uint8_t raw[512];
+    std::size_t held = 0;
+    for (;;) {
+        const ssize_t n = ::recv(fd, raw + held, sizeof raw - held, 0);
+        if (n <= 0) return false;
+        held += static_cast<std::size_t>(n);
+        if (held < 2 || raw[held - 1] == 0x9F) continue;
+        packet.assign(raw, raw + held);
+        const auto length = orvanta::ProtocolV2::unstuff({packet.data() + 1, packet.size() - 1});
+        if (length < 0) return false;
+        packet.resize(static_cast<std::size_t>(length) + 1);
+        if (packet.size() >= 3 && packet.size() >= std::size_t(packet[1] | packet[2] << 8) + 5u) return true;
+    }
+}
+
+// The register's side: one request of a connection at a time, in the given framing. The link
+// is in step after the first ENQ, so every later V1 request comes without one.
+bool serveV1(int fd) {
+    std::uint8_t first = 0;
+    if (!bench::receiveAll(fd, &first, 1)) return false;
+    if (first == orvanta::ProtocolV1::ENQ) return sendAll(fd, {orvanta::ProtocolV1::NAK});
+    std::uint8_t rest[16];
+    return first == orvanta::ProtocolV1::STX && bench::receiveAll(fd, rest, v1Request.size() - 1) &&
+           sendAll(fd, v1Answer) && bench::receiveAll(fd, rest, 1);
+}
+
+bool serveV2(int fd, std::shared_ptr<void>& state) {
+    if (!state) state = std::make_shared<Bytes>();
+    auto& packet = *static_cast<Bytes*>(state.get());
+    if (!receivePacket(fd, packet)) return false;
+    const auto sequence = std::uint16_t(packet[3] | packet[4] << 8);
+    return sendAll(fd, v2Packet(sequence, packet.size() > 7 ? Bytes{0x13, 0x00, 0x02} : Bytes{}));
+}
+
+struct Peer : bench::LoopbackPeer {
+    explicit Peer(Framing framing)
+        : LoopbackPeer([framing](int fd, std::shared_ptr<void>& state) {
+              return framing == Framing::V1 ? serveV1(fd) : serveV2(fd, state);
+          }) {}
+};
+
+// The same bytes as a Beep through the facade in step: V1 request, answer, ACK; V2 one
+// packet out and one back. No heap, no framing, no decoding.
+class Bare {
+public:
+    Bare(const Peer& peer, Framing framing) : client_(peer.port(), "no connection to the register peer"), framing_(framing) {
+        if (framing_ == Framing::V1) {
+            std::uint8_t nak = 0;
+            if (!sendAll(client_.fd(), {orvanta::ProtocolV1::ENQ}) || !bench::receiveAll(client_.fd(), &nak, 1))
+                throw std::runtime_error("no NAK from the register peer");
+        }
+    }
+    bool operator()() {
+        const int fd = client_.fd();
+        if (framing_ == Framing::V1) {
+            const std::uint8_t ack = orvanta::ProtocolV1::ACK;
+            return sendAll(fd, v1Request) && bench::receiveAll(fd, in_, v1Answer.size()) && sendAll(fd, &ack, 1);
+        }
+        return sendAll(fd, v2Request) && bench::receiveAll(fd, in_, v2Answer.size());
+    }
+
+private:
+    bench::BareClient client_;
+    Framing framing_;
+    std::uint8_t in_[32];
+};
+
+std::unique_ptr<orvanta::NativeFiscalPrinter> facadeOn(const Peer& peer, Framing framing) {
+    auto io = std::make_unique<ventrix::TcpSocketIO>("127.0.0.1", peer.port());
+    std::unique_ptr<orvanta::PrinterProtocol> protocol;
+    if (framing == Framing::V1) {
+        protocol = std::make_unique<orvanta::ProtocolV1>(std::move(io));
+    } else {
+        protocol = std::make_unique<orvanta::ProtocolV2>(std::move(io));
+    }
+    protocol->setTimeout(std::chrono::milliseconds(2000));
+    auto printer = std::make_unique<orvanta::NativeFiscalPrinter>(std::move(protocol), false, password);
+    if (printer->connect().result != 0) throw std::runtime_error("no connection to the register peer");
+    return printer;
+}
+
+constexpr int kRounds = 60;
+constexpr int kBeepsPerRound = 50;
+
+// Runs in the fresh process: the rounds, then the allocations of the facade.
+void freshBeep(benchmark::State& state, Framing framing) {
+    try {
+        Peer peer(framing);
+        auto printer = facadeOn(peer, framing);
+        Bare bare(peer, framing), control(peer, framing);
+        bool failed = false;
+        const auto beep = [&] { failed |= printer->beep().result != 0; };
+        const auto bareBeep = [&] { failed |= !bare(); };
+        const auto controlBeep = [&] { failed |= !control(); };
+        for (auto _ : state) {
+            const bench::Rounds rounds({beep, bareBeep, controlBeep}, kRounds, kBeepsPerRound);
+            bench::reportRatio(state, "bare", rounds.ratio(0, 1));
+            state.counters["control"] = rounds.ratio(2, 1).median;
+            state.counters["control_spread"] = rounds.ratio(2, 1).spread;
+            state.counters["beep_us"] = rounds.medianNanos(0) / 1000;
+            state.counters["bare_us"] = rounds.medianNanos(1) / 1000;
+            state.counters["count_allocations_per_beep"] = bench::allocationsPerCall(beep, 1000);
+        }
+        if (failed) state.SkipWithError("a Beep failed");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// Runs in the fresh process under strace: set-up, then the asked number of Beeps of one client.
+void freshSystemCalls(benchmark::State& state, Framing framing) {
+    try {
+        Peer peer(framing);
+        const bool facade = std::string(std::getenv("ORVANTA_BENCH_CONTENDER")) == "facade";
+        std::unique_ptr<orvanta::NativeFiscalPrinter> printer;
+        std::unique_ptr<Bare> bare;
+        if (facade) {
+            printer = facadeOn(peer, framing);
+            printer->beep();
+        } else {
+            bare = std::make_unique<Bare>(peer, framing);
+        }
+        for (auto _ : state) {
+            for (int i = bench::callsAsked(); i > 0; --i) {
+                if (facade ? printer->beep().result != 0 : !(*bare)()) state.SkipWithError("a Beep failed");
+            }
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+const char* framingName(Framing framing) { return framing == Framing::V1 ? "V1" : "V2"; }
+
+enum class Logging { Off, Default, EveryFlagNullSink };
+
+void beepRow(benchmark::State& state, Framing framing, Logging logging) {
+    const bench::TemporaryFolder folder;
+    std::map<std::string, std::string> environment{
+        {"ORVANTA_LOG_PATH", logging == Logging::EveryFlagNullSink ? std::string("/dev/null") : folder.path() + "/orvanta.log"}};
+    if (logging == Logging::Off) environment.emplace("ORVANTA_LOG_FLAGS", "0");
+    bench::countersFromFreshProcess(state, std::string("FreshBeep") + framingName(framing), environment);
+}
+
+void systemCallsRow(benchmark::State& state, Framing framing) {
+    const bench::TemporaryFolder folder;
+    const std::string name = std::string("FreshSystemCalls") + framingName(framing);
+    std::map<std::string, std::string> environment{{"ORVANTA_LOG_FLAGS", "0"},
+                                                   {"ORVANTA_LOG_PATH", folder.path() + "/orvanta.log"}};
+    for (auto _ : state) {
+        environment["ORVANTA_BENCH_CONTENDER"] = "facade";
+        const double facade = bench::syscallsPerCall(name, environment);
+        environment["ORVANTA_BENCH_CONTENDER"] = "bare";
+        const double bare = bench::syscallsPerCall(name, environment);
+        if (facade < 0 || bare < 0) {
+            state.SkipWithError("strace could not run");
+            return;
+        }
+        state.counters["count_system_calls_per_beep"] = facade;
+        state.counters["count_bare_system_calls_per_beep"] = bare;
+    }
+}
+
+void BM_BeepV1_LoggingOff(benchmark::State& state) { beepRow(state, Framing::V1, Logging::Off); }
+void BM_BeepV1_DefaultLog(benchmark::State& state) { beepRow(state, Framing::V1, Logging::Default); }
+void BM_BeepV1_EveryFlagNullSink(benchmark::State& state) { beepRow(state, Framing::V1, Logging::EveryFlagNullSink); }
+void BM_BeepV1_SystemCalls(benchmark::State& state) { systemCallsRow(state, Framing::V1); }
+void BM_BeepV2_LoggingOff(benchmark::State& state) { beepRow(state, Framing::V2, Logging::Off); }
+void BM_BeepV2_DefaultLog(benchmark::State& state) { beepRow(state, Framing::V2, Logging::Default); }
+void BM_BeepV2_EveryFlagNullSink(benchmark::State& state) { beepRow(state, Framing::V2, Logging::EveryFlagNullSink); }
+void BM_BeepV2_SystemCalls(benchmark::State& state) { systemCallsRow(state, Framing::V2); }
+
+const bool registered = [] {
+    if (bench::inFreshProcess()) {
+        benchmark::RegisterBenchmark("FreshBeepV1", freshBeep, Framing::V1)->Iterations(1);
+        benchmark::RegisterBenchmark("FreshBeepV2", freshBeep, Framing::V2)->Iterations(1);
+        benchmark::RegisterBenchmark("FreshSystemCallsV1", freshSystemCalls, Framing::V1)->Iterations(1);
+        benchmark::RegisterBenchmark("FreshSystemCallsV2", freshSystemCalls, Framing::V2)->Iterations(1);
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK(BM_BeepV1_LoggingOff)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeepV1_DefaultLog)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeepV1_EveryFlagNullSink)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeepV1_SystemCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeepV2_LoggingOff)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeepV2_DefaultLog)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeepV2_EveryFlagNullSink)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeepV2_SystemCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
