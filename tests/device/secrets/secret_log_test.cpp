@@ -1,6 +1,6 @@
 // No password reaches a log line in the clear: a whole session that sets and reads back every
 // kind of password the register knows, against the emulator over TCP, TLS and a
-// pseudo-terminal in both framings, with every log-flag word and through both sinks. Each
+// pseudo-terminal in both framings, with every log-flag word and through every sink. Each
 // word is a fresh process, since the library reads it once.
 #include <algorithm>
 #include <cctype>
@@ -137,15 +137,16 @@ std::string leaks(const std::string& log) {
 // The log-flag word, or none at all (every bit set).
 class SecretLog : public ::testing::TestWithParam<int> {};
 
-TEST_P(SecretLog, NoPasswordReachesALineThroughEitherSink) {
+TEST_P(SecretLog, NoPasswordReachesALineThroughAnySink) {
     const auto& certs = testsupport::TestCerts::get();
-    for (const std::string sink : {"file", "callback"}) {
+    for (const std::string sink : {"file", "callback", "console"}) {
         SCOPED_TRACE(sink);
         testsupport::TempDir dir;
         std::map<std::string, std::string> environment{
             {"SINK", sink}, {"CALLBACK_LOG", dir.path() + "/callback.log"}, {"ORVANTA_LANG", "en"},
             {"CERT", certs.good().cert},  {"KEY", certs.good().key},      {"CA", certs.caCert()}};
         if (GetParam() >= 0) environment["ORVANTA_LOG_FLAGS"] = std::to_string(GetParam());
+        if (sink == "console") environment["ORVANTA_DEBUG_CONSOLE"] = "1";
         testsupport::ProcessOptions options(environment);
         options.timeoutAfter(std::chrono::seconds(60));
         auto run = testsupport::runChildTestLogging("SecretLogChild.DISABLED_RunsTheSession", options);
@@ -156,6 +157,7 @@ TEST_P(SecretLog, NoPasswordReachesALineThroughEitherSink) {
             log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             EXPECT_EQ(run.text, "") << "the callback sink leaves the file alone";
         }
+        if (sink == "console") log = run.process.err;
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(leaks(log + run.process.out + run.process.err), "");
         // With the byte trace on, the passwords are there, as stars.
