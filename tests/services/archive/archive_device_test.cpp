@@ -12,7 +12,7 @@
 
 #include "device/protocol/device_dates.hpp"
 #include "device/protocol/exceptions.hpp"
-#include "tests/services/device_object/emulated_device.hpp"
+#include "tests/support/emulated_device.hpp"
 #include "tests/support/log_lines.hpp"
 
 namespace orvanta::test {
