@@ -113,6 +113,23 @@ TEST(ControlCommands, ErrorTextLinesSetWhat6BAnswersInWindows1251) {
     EXPECT_EQ(host.v1Exchange(hex("6B 33")), builtIn);
 }
 
+// A refusal forced by the result knob is what the register last answered, so 0x6B without an
+// argument describes it; a refused 0x6B itself leaves the last result alone.
+TEST(ControlCommands, AForcedResultIsTheLastResultThat6BDescribes) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    ASSERT_EQ(control.execute("error-text 115 Not in this mode"), "OK\n");
+    ASSERT_EQ(control.execute("fault result code=13 value=115"), "OK\n");
+    ASSERT_EQ(control.execute("fault result code=6B value=55"), "OK\n");
+    RawHost host = connectTo(emulator.listenTcp());
+    EXPECT_EQ(host.v1Exchange(hex("13 1E 00 00 00")), hex("13 73"));
+    EXPECT_EQ(host.v1Exchange(hex("6B")), hex("6B 37"));
+    Bytes described = hex("6B 00");
+    const std::string text = "Not in this mode";
+    described.insert(described.end(), text.begin(), text.end());
+    EXPECT_EQ(host.v1Exchange(hex("6B")), described);
+}
+
 // Every fault the knobs know is named by "help", taken by "fault" and described in the
 // emulator's document.
 TEST(ControlCommands, HelpAndTheDocumentNameEveryFault) {
