@@ -1,5 +1,6 @@
 #include "device/services/zelmor_fiscal_printer.hpp"
 
+#include <limits>
 #include <stdexcept>
 
 #include "device/protocol/protocol_options.hpp"
@@ -23,7 +24,8 @@ std::string localErrorText(std::int32_t code) { return errorText(code, currentLa
 
 ZelmorFiscalPrinter::ZelmorFiscalPrinter() : ZelmorFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {}
 
-ZelmorFiscalPrinter::ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer) : printer_(std::move(printer)) {
+ZelmorFiscalPrinter::ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer)
+    : printer_(std::move(printer)), tables_(std::make_unique<DeviceTables>(*this)) {
     if (!printer_) throw LogicException(kResultUnknownError, "device object without a command facade");
     printer_->getProtocol()->setDeviceContext(this);
 }
@@ -55,7 +57,65 @@ void ZelmorFiscalPrinter::switchPlainTransfer(bool on) {
     protocol->setPlainTransfer(on);
 }
 
-DeviceProperties& ZelmorFiscalPrinter::getDeviceProperties() { return properties_; }
+DeviceProperties& ZelmorFiscalPrinter::getDeviceProperties() {
+    if (!properties_.isComplete()) properties_.load(*this);
+    return properties_;
+}
+
+// The settings the classic model keeps in tables: who the users are, payment and tax names.
+namespace {
+constexpr std::uint8_t kUsersTable = 2;
+constexpr std::uint8_t kUserNameField = 2;
+constexpr std::uint8_t kPaymentTypesTable = 5;
+constexpr std::uint8_t kTaxRatesTable = 6;
+constexpr std::uint8_t kTaxRateField = 1;
+constexpr std::uint8_t kTaxNameField = 2;
+constexpr std::uint8_t kTable8 = 8;
+}  // namespace
+
+std::uint64_t ZelmorFiscalPrinter::readTable8Value() { return tables_->readUnsigned(kTable8, 1, 1, kSysAdmin); }
+
+std::string ZelmorFiscalPrinter::getOperatorName() {
+    return tables_->readString(kUsersTable, kOperator, kUserNameField, kSysAdmin);
+}
+
+void ZelmorFiscalPrinter::setOperatorName(const std::string& name) {
+    tables_->writeString(kUsersTable, kOperator, kUserNameField, name, kSysAdmin);
+}
+
+std::string ZelmorFiscalPrinter::getAdminName() {
+    return tables_->readString(kUsersTable, kSysAdmin, kUserNameField, kSysAdmin);
+}
+
+void ZelmorFiscalPrinter::setAdminName(const std::string& name) {
+    tables_->writeString(kUsersTable, kSysAdmin, kUserNameField, name, kSysAdmin);
+}
+
+// A payment type is a row of its table with the name in field 1, read where it is written.
+std::string ZelmorFiscalPrinter::getPaymentName(std::uint32_t number) {
+    if (number > std::numeric_limits<std::uint16_t>::max()) throw OutOfRangeException("no such payment type");
+    return tables_->readString(kPaymentTypesTable, static_cast<std::uint16_t>(number), 1, kSysAdmin);
+}
+
+void ZelmorFiscalPrinter::setPaymentName(std::uint8_t number, const std::string& name) {
+    tables_->writeString(kPaymentTypesTable, number, 1, name, kSysAdmin);
+}
+
+std::string ZelmorFiscalPrinter::getTaxName(std::uint8_t number) {
+    return tables_->readString(kTaxRatesTable, number, kTaxNameField, kSysAdmin);
+}
+
+void ZelmorFiscalPrinter::setTaxName(std::uint8_t number, const std::string& name) {
+    tables_->writeString(kTaxRatesTable, number, kTaxNameField, name, kSysAdmin);
+}
+
+std::uint64_t ZelmorFiscalPrinter::getTaxRate(std::uint8_t number) {
+    return tables_->readUnsigned(kTaxRatesTable, number, kTaxRateField, kSysAdmin);
+}
+
+void ZelmorFiscalPrinter::setTaxRate(std::uint8_t number, std::uint16_t rate) {
+    tables_->writeUnsigned(kTaxRatesTable, number, kTaxRateField, rate, kSysAdmin);
+}
 
 std::string ZelmorFiscalPrinter::getErrorDescription(std::int32_t code) {
     if (code < kFirstRegisterCode || code > kLastRegisterCode) return localErrorText(code);

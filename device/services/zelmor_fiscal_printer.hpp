@@ -5,6 +5,7 @@
 // cache and a cache of the register's own error texts, keeps the passwords of the classic
 // model and applies the reconnect rule before it hands the facade out. Every operation of the
 // classic model reaches the register through it.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "device/protocol/device_context.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
+#include "device/services/tables/device_tables.hpp"
 
 namespace orvanta {
 
@@ -36,8 +38,10 @@ public:
     // leaves the framing as it was.
     void switchPlainTransfer(bool on);
 
-    // Until the model parameters are read the cache is empty.
+    // The model-parameter cache, read from the register first when it is not complete (the
+    // register's refusal then fails with its code).
     DeviceProperties& getDeviceProperties() override;
+    DeviceTables* tables() noexcept { return tables_.get(); }
     // The register's own text for codes 1 to 255 (what 0x6B can carry), read once per code
     // and kept for the life of the object; the local text of the code in the process
     // language for every other code, for a register known not to answer 0x6B, and whenever
@@ -47,12 +51,38 @@ public:
     // the facade gets that user's password.
     void applyPassword() override;
 
+    std::uint64_t readTable8Value() override;
+    std::string getOperatorName() override;
+    void setOperatorName(const std::string& name) override;
+    std::string getAdminName() override;
+    void setAdminName(const std::string& name) override;
+    std::string getPaymentName(std::uint32_t number) override;
+    void setPaymentName(std::uint8_t number, const std::string& name) override;
+    std::string getTaxName(std::uint8_t number) override;
+    void setTaxName(std::uint8_t number, const std::string& name) override;
+    std::uint64_t getTaxRate(std::uint8_t number) override;
+    void setTaxRate(std::uint8_t number, std::uint16_t rate) override;
+    bool openSessionAndWait(std::uint32_t resultCode) override;
+
+    // True while the register prints: by its submode for kind-1 registers, else by the
+    // printer state of 0xD1 (a register without 0xD1 is never busy). Fails with the
+    // register's code, -1 for a lost link.
+    bool readShortStatus();
+    // Polls the short state every 100 ms while the register prints an operation (submode 5);
+    // the result of the last poll, -50 once `limit` has passed. Never fails; the protocol
+    // lock is held only for each poll.
+    std::int32_t waitWhilePrinting(std::chrono::milliseconds limit = kPrintingWaitLimit);
+
+    static constexpr std::chrono::milliseconds kPrintingWaitLimit{300000};
+    static constexpr std::chrono::milliseconds kPrintingPollPeriod{100};
+
 private:
     void reconnectIfDown();
 
     // Declared first so that it goes last: the facade outlives everything that may use it.
     std::shared_ptr<NativeFiscalPrinter> printer_;
     DeviceProperties properties_;
+    std::unique_ptr<DeviceTables> tables_;
     // Read and written under the protocol lock, which the 0x6B exchange takes anyway.
     std::unordered_map<std::int32_t, std::string> errorTexts_;
 };

@@ -63,12 +63,14 @@ bool ReadTableCommandFields::fillFields(ByteStream& stream, std::uint16_t expect
         response.text = std::move(text);
         return true;
     }
-    std::uint32_t number = 0;
+    // Fields wider than 4 bytes exist (6-byte sums); up to 8 bytes are kept whole, bytes past
+    // the eighth cannot be held and are read and dropped.
+    std::uint64_t number = 0;
     for (std::uint32_t i = 0; i < response.size; ++i) {
         std::uint8_t byte = 0;
         stream.readValue(byte);
-        if (i < 4) {
-            number |= std::uint32_t{byte} << (8 * i);
+        if (i < 8) {
+            number |= std::uint64_t{byte} << (8 * i);
         }
     }
     response.number = number;

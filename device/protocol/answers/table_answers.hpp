@@ -41,7 +41,7 @@ struct ReadTableCommandFields : BaseResponse {
     bool isString() const noexcept { return textFlag != 0; }
 
     std::string text;
-    std::uint32_t number = 0;
+    std::uint64_t number = 0;  // up to 8 bytes, least significant first
     std::uint8_t textFlag = 0;
     std::uint32_t size = 0;
 };

@@ -28,7 +28,11 @@ emu::Framing framingNamed(const std::string& name) { return name == "v2" ? emu::
 // An emulated register and a facade connected to it over TCP.
 class StatusOnTheRegister {
 public:
-    explicit StatusOnTheRegister(emu::Framing framing) : emulator_(settings(framing)) {
+    explicit StatusOnTheRegister(emu::Framing framing) : emulator_([framing] {
+        emu::EmulatorSettings settings;
+        settings.framing = framing;
+        return settings;
+    }()) {
         const std::string uri = emulator_.listenTcp().uri + "&timeout=2000";
         printer_ = std::make_unique<orvanta::NativeFiscalPrinter>(
             orvanta::getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri)), true);
@@ -54,12 +58,6 @@ public:
     }
 
 private:
-    static emu::EmulatorSettings settings(emu::Framing framing) {
-        emu::EmulatorSettings s;
-        s.framing = framing;
-        return s;
-    }
-
     emu::Emulator emulator_;
     std::unique_ptr<orvanta::NativeFiscalPrinter> printer_;
     api_context* context_ = orvanta::dapi::dapi_fr_init(nullptr);

@@ -11,6 +11,7 @@
 #include "emulator/emulator.hpp"
 #include "emulator/model/fs_tlv.hpp"
 #include "tools/codepage/code_pages.hpp"
+#include "tests/support/serializer_device_context.hpp"
 
 using namespace std::chrono_literals;
 using namespace orvanta;
@@ -374,7 +375,7 @@ namespace {
 
 // The device object as the device services will be: the model read from the register the
 // first time a serializer asks for it.
-class ModelFromRegister final : public DeviceContext {
+class ModelFromRegister final : public orvanta::testing::SerializerDeviceContext {
 public:
     explicit ModelFromRegister(NativeFiscalPrinter& printer) : printer_(printer) {}
     DeviceProperties& getDeviceProperties() override {
@@ -384,9 +385,6 @@ public:
         }
         return properties_;
     }
-    // The sale asks for neither.
-    std::string getErrorDescription(std::int32_t) override { return {}; }
-    void applyPassword() override {}
 
 private:
     NativeFiscalPrinter& printer_;

@@ -9,6 +9,7 @@
 #include "device/protocol/exceptions.hpp"
 #include "device/protocol/printer_protocol.hpp"
 #include "tests/support/scripted_peer.hpp"
+#include "tests/support/serializer_device_context.hpp"
 #include "tests/support/wire_frames.hpp"
 
 namespace orvanta::test {
@@ -47,15 +48,13 @@ inline std::string hexOf(const Bytes& bytes) { return toHex(bytes); }
 
 // A device object that reads the register's model only when a serializer first asks for it,
 // as a whole exchange on the very protocol whose request is being written.
-class ModelOnDemandDevice final : public DeviceContext {
+class ModelOnDemandDevice final : public orvanta::testing::SerializerDeviceContext {
 public:
     explicit ModelOnDemandDevice(PrinterProtocol& protocol) : protocol_(protocol) {}
     DeviceProperties& getDeviceProperties() override {
         if (modelResult_ == kNotAsked) modelResult_ = protocol_.send<BaseResponse>(DeviceModel()).result;
         return properties_;
     }
-    std::string getErrorDescription(std::int32_t) override { return {}; }
-    void applyPassword() override {}
     int modelResult() const { return modelResult_; }
 
 private:

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "device/protocol/device_context.hpp"
+#include "tests/support/serializer_device_context.hpp"
 
 namespace orvanta::testing {
 
-class FakeDeviceContext final : public DeviceContext {
+class FakeDeviceContext final : public SerializerDeviceContext {
 public:
     FakeDeviceContext() = default;
     explicit FakeDeviceContext(const GetDeviceModelWideCommandFields& parameters) : properties_(parameters) {}
@@ -28,9 +29,6 @@ public:
         ++requests_;
         return properties_;
     }
-    // The serializers ask for neither.
-    std::string getErrorDescription(std::int32_t) override { return {}; }
-    void applyPassword() override {}
 
     int requests() const noexcept { return requests_; }
 

@@ -1,0 +1,65 @@
+// Waiting for the register to finish printing, and the recovery after a command it refused
+// because the shift was not open.
+#include <thread>
+
+#include "device/protocol/exceptions.hpp"
+#include "device/services/zelmor_fiscal_printer.hpp"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::int32_t kNotSupported = 55;
+constexpr std::int32_t kOperationTimeout = -50;
+constexpr std::int32_t kIncorrectFsState = 2;
+constexpr std::int32_t kSessionOver24Hours = 22;
+constexpr std::uint8_t kPlatformKind = 1;
+// Submodes of the short state: above 1 the printer is busy or out of paper; 5 prints an
+// operation.
+constexpr std::uint8_t kPassivePaperAbsence = 1;
+constexpr std::uint8_t kPrintingOperation = 5;
+constexpr std::uint8_t kShiftClosedMode = 4;
+constexpr std::uint8_t kFsShiftClosed = 0;
+constexpr std::uint8_t kPrinterReadyBit = 0x01;
+
+}  // namespace
+
+bool ZelmorFiscalPrinter::readShortStatus() {
+    if (getDeviceProperties().getModelKind() == kPlatformKind) {
+        const auto state = nativePrinter()->readShortStatus();
+        throwIfFailed(state);
+        return state.advancedMode > kPassivePaperAbsence;
+    }
+    const auto printer = nativePrinter()->readShortIBMPrinterStatus();
+    if (printer.result == kNotSupported) return false;
+    throwIfFailed(printer);
+    return (printer.extra & kPrinterReadyBit) == 0;
+}
+
+std::int32_t ZelmorFiscalPrinter::waitWhilePrinting(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        next += kPrintingPollPeriod;
+        if (next > deadline) return kOperationTimeout;
+        std::this_thread::sleep_until(next);
+        const auto state = nativePrinter()->readShortStatus();
+        if (state.result != 0 || state.advancedMode != kPrintingOperation) return state.result;
+    }
+}
+
+bool ZelmorFiscalPrinter::openSessionAndWait(std::uint32_t resultCode) {
+    if (resultCode == kIncorrectFsState) {
+        const auto fs = nativePrinter()->getFsStatus();
+        if (fs.result != 0 || fs.sessionState != kFsShiftClosed) return false;
+    } else if (resultCode == kSessionOver24Hours) {
+        const auto state = nativePrinter()->readShortStatus();
+        if (state.result != 0 || state.mode == kShiftClosedMode) return false;
+    } else {
+        return false;
+    }
+    if (nativePrinter()->openSession().result != 0) return false;
+    return waitWhilePrinting() == 0;
+}
+
+}  // namespace orvanta
