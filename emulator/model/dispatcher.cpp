@@ -45,6 +45,10 @@ Execution Dispatcher::execute(const Bytes& request, const ConnectionTraits& conn
         ex.disposition = Disposition::Forced;
         ex.result = static_cast<std::uint8_t>(k->valueOr(result::NOT_SUPPORTED));
         ex.answer = shortAnswer(ex.code, ex.result);
+    } else if (reg_.with([&](RegisterState& s) { return s.unsupported.count(ex.code) != 0; })) {
+        ex.result = result::NOT_SUPPORTED;
+        ex.answer = shortAnswer(ex.code, ex.result);
+        reg_.with([&](RegisterState& s) { s.lastResult = ex.result; });
     } else if (const CommandSpec* spec = table_.find(ex.code)) {
         run(*spec, request, connection, ex);
     } else {
