@@ -27,6 +27,8 @@ std::vector<std::uint8_t> BaseCommand::toBytes(const CommandContext* context) co
 
 BaseResponse BaseCommand::readResponse(ByteStream& stream) const { return decodeAnswer<BaseResponse>(stream, code_); }
 
+std::span<const ByteStream::SecretRange> BaseCommand::secretAnswerBytes() const { return {}; }
+
 void PasswordCommand::serialize(ByteStream& stream, const CommandContext*) const { writeHead(stream); }
 
 void PasswordCommand::writeHead(ByteStream& stream) const {

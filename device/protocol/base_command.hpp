@@ -7,6 +7,7 @@
 // answers false is not sent and the exchange ends with result 51.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "device/protocol/base_response.hpp"
@@ -23,9 +24,15 @@ public:
 
     // `context` may be null: no protocol or device known.
     virtual bool isValid(const CommandContext* context) const;
-    // Writes the request; the base writes the code.
+    // Writes the request; the base writes the code. Secret bytes of the request (passwords)
+    // are written with `ByteStream::writeSecret`.
     virtual void serialize(ByteStream& stream, const CommandContext* context) const;
     virtual ~BaseCommand();
+
+    // Where the answer to this command carries secrets (a password read back): ranges of the
+    // answer's data, counted from its first byte, the echoed code. The framings mark them
+    // in what they receive, so no byte dump shows them. None unless a command says so.
+    virtual std::span<const ByteStream::SecretRange> secretAnswerBytes() const;
 
     std::uint16_t code() const noexcept { return code_; }
 

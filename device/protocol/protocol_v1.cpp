@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "device/protocol/answer_secrets.hpp"
 #include "device/protocol/service_commands.hpp"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
@@ -239,6 +241,10 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
     auto* buf = buffer.data();
     const std::size_t size = buffer.size();
     const bool ownAckLimit = ackTimeout_ != deadline.timeout();
+    // A password the answer carries back stays hidden in the trace of the reads below.
+    std::optional<V1AnswerSecrets> secrets;
+    if (const auto marked = scope.command().secretAnswerBytes(); !marked.empty())
+        secrets.emplace(buf, size, plainTransfer_, marked);
 
     const auto failed = [&] {
         inStep_ = false;

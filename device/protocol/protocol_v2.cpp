@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "device/protocol/answer_secrets.hpp"
 #include "tools/log/logger.hpp"
 
 namespace orvanta {
@@ -224,6 +226,7 @@ int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
     std::uint8_t* buf = buffer.data();
     const std::size_t size = buffer.size();
     const Deadline& deadline = scope.deadline();
+    const auto answerSecrets = scope.command().secretAnswerBytes();
 
     // buf[0, decoded) holds the packet unstuffed (start byte first); buf[decoded, decoded + raw)
     // holds raw bytes not yet unstuffed. Without a start byte, decoded is 0.
@@ -287,6 +290,9 @@ int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
         setIoTimeout(deadline);
         const std::size_t used = decoded + raw;
         if (used >= size) return -1;
+        // A password the answer carries back stays hidden in the trace of this read.
+        std::optional<V2AnswerSecrets> secrets;
+        if (!answerSecrets.empty()) secrets.emplace(buf, size, decoded, answerSecrets);
         const auto n = io().read(buf + used, size - used);
         if (n < 0) return -1;
         raw += static_cast<std::size_t>(n);

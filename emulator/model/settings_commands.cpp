@@ -1,5 +1,6 @@
-// Exchange settings of the ports (0x14, 0x15), the clock (0x21, 0x22, 0x23), and the service
-// commands that reboot the register (FE F3) and program its factory serial number (FE F5).
+// Exchange settings of the ports (0x14, 0x15), the clock (0x21, 0x22, 0x23), the
+// service-centre password (0xF3), and the service commands that reboot the register (FE F3)
+// and program its factory serial number (FE F5).
 #include <ctime>
 #include <optional>
 
@@ -94,6 +95,22 @@ std::uint8_t confirmDate(CommandCall& c) {
     return moveClock(c.reg, withDate(registerLocalTime(c.reg), d)) ? result::OK : result::BAD_PARAMETERS;
 }
 
+// 0xF3 keeps the new service-centre password where the register's settings show it: field 6
+// of table 1, with that field's own range.
+std::uint8_t setServiceCentrePassword(CommandCall& c) {
+    constexpr std::uint8_t TABLE = 1, ROW = 1, FIELD = 6;
+    const std::uint32_t password = c.args.u32();
+    TableStore& tables = c.reg.settings.tables;
+    const TableDef* table = tables.table(TABLE);
+    const TableField* field = table ? table->field(FIELD) : nullptr;
+    if (!field || field->text) return result::OK;  // a schema without the field keeps nothing
+    if (password < field->min || password > field->max) return result::BAD_PARAMETERS;
+    Bytes value(field->size, 0);
+    for (std::size_t i = 0; i < value.size() && i < 4; ++i) value[i] = static_cast<std::uint8_t>(password >> (8 * i));
+    tables.set(TABLE, ROW, FIELD, std::move(value));
+    return result::OK;
+}
+
 std::uint8_t reboot(CommandCall& c) {
     c.args.bytes(4);
     c.reg.settings.reboots++;
@@ -120,6 +137,7 @@ void addSettingsCommands(CommandTable& table) {
     table.add({0x21, "set time", Access::Operator, setTime});
     table.add({0x22, "set date", Access::Operator, programDate});
     table.add({0x23, "confirm date", Access::Operator, confirmDate});
+    table.add({0xF3, "set service-centre password", Access::SysAdmin, setServiceCentrePassword});
     table.add({0xFEF3, "reboot", Access::NoPassword, reboot});
     table.add({0xFEF5, "factory serial number", Access::NoPassword, factorySerial});
 }

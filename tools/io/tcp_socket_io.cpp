@@ -130,6 +130,8 @@ bool TcpSocketIO::connect() {
     }
     error_code result = asio::error::would_block;
     bool completed = false;
+    // Resolving the name and connecting share the one time limit of the open.
+    const auto deadline = deadlineAfter(std::chrono::steady_clock::now(), toNanoseconds(timeout()));
     error_code notLiteral;
     const auto address = asio::ip::make_address(host, notLiteral);
     if (!notLiteral) {
@@ -138,9 +140,13 @@ bool TcpSocketIO::connect() {
             completed = true;
         });
     } else {
-        tcp::resolver resolver(context());
+        if (!resolver_) resolver_ = std::make_unique<NameResolver>();
         error_code unresolved;
-        const auto endpoints = resolver.resolve(host, std::to_string(port_), unresolved);
+        const auto endpoints = resolver_->resolve(host, port_, toNanoseconds(timeout()), unresolved);
+        if (unresolved == asio::error::timed_out) {
+            logger()->error("cannot resolve {}: no answer within {}ms", host, timeout().count());
+            return false;
+        }
         if (unresolved) {
             // The resolver's own message; the I/O library's exception text would add where in
             // its sources it failed.
@@ -155,7 +161,9 @@ bool TcpSocketIO::connect() {
     // Why the connect failed goes on a line of its own, in the system's words, before the
     // open's "open() false".
     // The deadline either finds the connect pending or has just cancelled it.
-    if (!runToCompletion(toNanoseconds(timeout()), completed) || result == asio::error::operation_aborted) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+    if (!runToCompletion(left, completed) || result == asio::error::operation_aborted) {
         logger()->warn("connect to {}: no answer within {}ms", where(host, port_), timeout().count());
         stream().close();
         return false;

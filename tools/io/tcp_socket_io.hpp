@@ -10,9 +10,11 @@
 // plain blocking send and recv calls bounded by the time left, through the socket's own send
 // and receive timeouts (set again only when the time left changes). A small exchange then
 // costs one system call a transfer, as a bare blocking client's does.
+#include <memory>
 #include <string>
 
 #include "tools/io/asio_layer.hpp"
+#include "tools/io/name_resolver.hpp"
 
 namespace ventrix {
 
@@ -37,6 +39,10 @@ public:
     bool readAll(const MutableBufferList& buffers, std::size_t* done) override;
     bool readAll(void* data, std::size_t size, std::size_t* done) override;
 
+    // The resolver of host names (made at the first name otherwise); for tests that stand a
+    // resolver that never answers in for the system's.
+    void setNameResolver(std::unique_ptr<NameResolver> resolver) { resolver_ = std::move(resolver); }
+
 protected:
     bool doOpen() override;
     void doClose() override;
@@ -55,6 +61,7 @@ private:
 
     std::string host_;
     std::uint16_t port_ = 0;
+    std::unique_ptr<NameResolver> resolver_;
     // The send and receive timeouts the socket holds; negative: not set by us yet.
     std::chrono::microseconds sendLimit_{-1};
     std::chrono::microseconds receiveLimit_{-1};

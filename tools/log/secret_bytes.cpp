@@ -15,6 +15,22 @@ struct Range {
 
 // Guards nest (a frame inside a frame); they are few, so a small vector beats any index.
 thread_local std::vector<Range> secretRanges;
+thread_local std::vector<const SecretFinder*> secretFinders;
+
+template <class Entry>
+void forget(std::vector<Entry>& entries, const auto& same) {
+    auto it = std::find_if(entries.rbegin(), entries.rend(), same);
+    if (it != entries.rend()) entries.erase(std::next(it).base());
+}
+
+// Whether any byte of [begin, end) may be secret: most dumps hold none, and only bytes inside
+// a marked range or a finder's region are asked about one by one.
+bool anySecretIn(const std::uint8_t* begin, const std::uint8_t* end) {
+    return std::any_of(secretRanges.begin(), secretRanges.end(),
+                       [&](const Range& r) { return r.begin < end && r.end > begin; }) ||
+           std::any_of(secretFinders.begin(), secretFinders.end(),
+                       [&](const SecretFinder* f) { return f->overlaps(begin, end); });
+}
 
 }  // namespace
 
@@ -24,15 +40,24 @@ SecretBytes::SecretBytes(const void* data, std::size_t size)
 }
 
 SecretBytes::~SecretBytes() {
-    auto it = std::find_if(secretRanges.rbegin(), secretRanges.rend(),
-                           [this](const Range& r) { return r.begin == begin_ && r.end == end_; });
-    if (it != secretRanges.rend()) secretRanges.erase(std::next(it).base());
+    forget(secretRanges, [this](const Range& r) { return r.begin == begin_ && r.end == end_; });
+}
+
+SecretFinder::SecretFinder(const void* region, std::size_t size)
+    : begin_(static_cast<const std::uint8_t*>(region)), end_(begin_ + size) {
+    secretFinders.push_back(this);
+}
+
+SecretFinder::~SecretFinder() {
+    forget(secretFinders, [this](const SecretFinder* f) { return f == this; });
 }
 
 bool isSecretByte(const void* p) {
     auto b = static_cast<const std::uint8_t*>(p);
     return std::any_of(secretRanges.begin(), secretRanges.end(),
-                       [b](const Range& r) { return b >= r.begin && b < r.end; });
+                       [b](const Range& r) { return b >= r.begin && b < r.end; }) ||
+           std::any_of(secretFinders.begin(), secretFinders.end(),
+                       [b](const SecretFinder* f) { return f->covers(b) && f->isSecret(b); });
 }
 
 void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_t size, std::string_view separator) {
@@ -43,11 +68,8 @@ void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_
         return table;
     }();
     if (size == 0) return;
-    // A frame holds a secret or two at most, and most dumps none: only bytes inside a marked
-    // range are asked about one by one.
-    const std::uint8_t* const end = data + size;
-    const bool anySecret = std::any_of(secretRanges.begin(), secretRanges.end(),
-                                       [&](const Range& r) { return r.begin < end && r.end > data; });
+    // A frame holds a secret or two at most, and most dumps none.
+    const bool anySecret = anySecretIn(data, data + size);
     const std::size_t at = out.size();
     out.resize(at + size * (2 + separator.size()) - separator.size());
     char* o = out.data() + at;

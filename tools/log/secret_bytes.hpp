@@ -26,7 +26,30 @@ private:
     const std::uint8_t* end_;
 };
 
-// True when the byte at `p` lies in a range the current thread has marked secret.
+// Secret bytes whose places are known only once the bytes before them have arrived: a
+// password inside an answer frame lies after a prefix byte or not, after stuffed bytes or
+// not. A finder covers a region of memory on this thread while it lives, and the dumps ask it
+// about each byte of the region as they make their text, when those bytes are in place.
+class SecretFinder {
+public:
+    SecretFinder(const void* region, std::size_t size);
+    virtual ~SecretFinder();
+    SecretFinder(const SecretFinder&) = delete;
+    SecretFinder& operator=(const SecretFinder&) = delete;
+
+    // Asked only about bytes inside the region; within one dump in ascending order.
+    virtual bool isSecret(const std::uint8_t* p) const = 0;
+
+    bool covers(const std::uint8_t* p) const { return p >= begin_ && p < end_; }
+    bool overlaps(const std::uint8_t* begin, const std::uint8_t* end) const { return begin_ < end && end_ > begin; }
+
+private:
+    const std::uint8_t* begin_;
+    const std::uint8_t* end_;
+};
+
+// True when the byte at `p` lies in a range the current thread has marked secret, or a finder
+// of this thread tells it is secret.
 bool isSecretByte(const void* p);
 
 // "01 02 ** ** 05": upper-case hex pairs separated by `separator`, secret bytes as "**".

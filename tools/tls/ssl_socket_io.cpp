@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -185,26 +184,32 @@ SslSocketIO::SslSocketIO(const std::string& host, std::uint16_t port, const std:
 
 SslSocketIO::~SslSocketIO() { close(); }
 
-bool SslSocketIO::connectSocket(Session& session, std::string& reason) {
-    const std::string portText = std::to_string(port_);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* list = nullptr;
-    if (int rc = ::getaddrinfo(withoutBrackets(host_).c_str(), portText.c_str(), &hints, &list); rc != 0) {
-        reason = ::gai_strerror(rc);
-        return false;
+NameResolver::Endpoints SslSocketIO::addressesOf(const std::string& host, const Session& session, std::string& reason) {
+    boost::system::error_code notLiteral;
+    const auto address = boost::asio::ip::make_address(host, notLiteral);
+    if (!notLiteral) return {{address, port_}};
+    if (!resolver_) resolver_ = std::make_unique<NameResolver>();
+    boost::system::error_code unresolved;
+    auto endpoints = resolver_->resolve(host, port_, std::max(session.deadline - Clock::now(), Clock::duration::zero()),
+                                        unresolved);
+    if (unresolved == boost::asio::error::timed_out) {
+        reason = fmt::format("cannot resolve {}: no answer within {}ms", host, timeout().count());
+    } else if (unresolved) {
+        reason = fmt::format("cannot resolve {}: {}", host, unresolved.message());
     }
+    return endpoints;
+}
 
+bool SslSocketIO::connectSocket(Session& session, std::string& reason) {
     bool connected = false;
-    for (addrinfo* ai = list; ai && !connected; ai = ai->ai_next) {
-        int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    for (const auto& endpoint : addressesOf(withoutBrackets(host_), session, reason)) {
+        if (connected) break;
+        int fd = ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
         if (fd < 0) {
             reason = std::strerror(errno);
             continue;
         }
-        int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        int rc = ::connect(fd, endpoint.data(), static_cast<socklen_t>(endpoint.size()));
         int error = rc == 0 ? 0 : errno;
         if (error == EINPROGRESS) {
             if (waitReady(fd, POLLOUT, session.deadline)) {
@@ -222,7 +227,6 @@ bool SslSocketIO::connectSocket(Session& session, std::string& reason) {
             ::close(fd);
         }
     }
-    ::freeaddrinfo(list);
     return connected;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tools/io/io_layer.hpp"
+#include "tools/io/name_resolver.hpp"
 
 namespace ventrix {
 
@@ -38,6 +39,10 @@ public:
     bool verify() const { return verify_; }
     const std::string& cnHost() const { return cnHost_; }
 
+    // The resolver of host names (made at the first name otherwise); for tests that stand a
+    // resolver that never answers in for the system's.
+    void setNameResolver(std::unique_ptr<NameResolver> resolver) { resolver_ = std::move(resolver); }
+
     struct Session;
 
 protected:
@@ -48,6 +53,9 @@ protected:
 private:
     // Connects within the session's deadline; on failure `reason` says why.
     bool connectSocket(Session& session, std::string& reason);
+    // The addresses to try: a literal as it is, a name as the resolver answers within the
+    // session's deadline. None when it does not resolve, with `reason` saying why.
+    NameResolver::Endpoints addressesOf(const std::string& host, const Session& session, std::string& reason);
 
     bool connected_ = false;
     std::string host_;
@@ -56,6 +64,7 @@ private:
     bool verify_;
     std::string cnHost_;
     std::unique_ptr<Session> session_;  // the mbedTLS objects, alive while connected
+    std::unique_ptr<NameResolver> resolver_;
 };
 
 }  // namespace ventrix

@@ -43,6 +43,9 @@ struct FiscalizationResponse : BaseResponse {
 struct ReadFiscalizationParametrsCommandFields : BaseResponse {
     static bool fillFields(ByteStream& stream, std::uint16_t expected, ReadFiscalizationParametrsCommandFields& response);
 
+    // The tax inspector's password, right after the code and the result: never logged.
+    static constexpr ByteStream::SecretRange kSecretBytes{2, 4};
+
     std::uint32_t password = 0;
     std::uint64_t registrationNumber = 0;  // five bytes on the wire
     std::uint64_t inn = 0;                 // six bytes on the wire

@@ -1,5 +1,6 @@
 #include "device/protocol/commands/device_commands.hpp"
 
+#include "device/protocol/answers/command_fields.hpp"
 #include "device/protocol/commands/text_width.hpp"
 
 namespace orvanta {
@@ -20,7 +21,17 @@ void SetSerialNumberCommand::serialize(ByteStream& stream, const CommandContext*
 
 void FiscalizationCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
-    stream.writeValue(newPassword_).writeValue(registrationNumber_).writeValue(taxpayerNumber_);
+    stream.writeSecret(toWireNumber<4>(newPassword_));
+    stream.writeValue(registrationNumber_).writeValue(taxpayerNumber_);
+}
+
+std::span<const ByteStream::SecretRange> ReadFiscalizationParametrsCommand::secretAnswerBytes() const {
+    return {&Fields::kSecretBytes, 1};
+}
+
+void SetNewSCPasswordCommand::serialize(ByteStream& stream, const CommandContext* context) const {
+    PasswordCommand::serialize(stream, context);
+    stream.writeSecret(toWireNumber<4>(newPassword_));
 }
 
 std::uint16_t ProtocolRiderCommand::codeOf(const std::uint8_t* data, std::size_t size) {

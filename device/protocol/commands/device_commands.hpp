@@ -102,8 +102,28 @@ ORVANTA_COMMAND(FiscalReportOnDateRangeCommand, RangedFiscalReportResponse,
 // report type, first session, last session
 ORVANTA_COMMAND(FiscalReportOnSessionRangeCommand, RangedFiscalReportResponse,
                 NumbersPasswordCommand<0x67, std::uint8_t, std::uint16_t, std::uint16_t>);
-ORVANTA_COMMAND_WITH_FIELDS(ReadFiscalizationParametrsCommand, NumbersPasswordCommand<0x69, std::uint8_t>);
-ORVANTA_COMMAND(SetNewSCPasswordCommand, BaseResponse, NumbersPasswordCommand<0xF3, std::uint32_t>);
+// 0x69: the parameters of a fiscalization, the tax inspector's password among them.
+class ReadFiscalizationParametrsCommand final : public NumbersPasswordCommand<0x69, std::uint8_t> {
+public:
+    struct Fields;
+    using Response = Fields;
+    using NumbersPasswordCommand::NumbersPasswordCommand;
+    std::span<const ByteStream::SecretRange> secretAnswerBytes() const override;
+};
+
+// 0xF3: the new service-centre password, a secret of the request.
+class SetNewSCPasswordCommand final : public PasswordCommand {
+public:
+    using Response = BaseResponse;
+    static constexpr std::uint16_t kCode = 0xF3;
+
+    SetNewSCPasswordCommand(std::uint32_t password, std::uint32_t newPassword)
+        : PasswordCommand(kCode, password), newPassword_(newPassword) {}
+    void serialize(ByteStream& stream, const CommandContext* context) const override;
+
+private:
+    std::uint32_t newPassword_;
+};
 
 // Without password.
 ORVANTA_COMMAND_WITH_FIELDS(GetErrorDescriptionCommand, NumbersBaseCommand<0x6B, std::uint8_t>);  // error code

@@ -1,5 +1,7 @@
 #include "device/protocol/commands/print_commands.hpp"
 
+#include <algorithm>
+
 #include "device/protocol/commands/text_width.hpp"
 #include "device/protocol/device_context.hpp"
 
@@ -74,6 +76,16 @@ void PrintGraphicsExCommand::serialize(ByteStream& stream, const CommandContext*
     if (device == nullptr || device->hasAdvancedGraphicsFlags()) stream.writeValue(flags_);
 }
 
+bool isSecretTableField(std::uint8_t table, std::uint8_t field) {
+    struct TableField {
+        std::uint8_t table;
+        std::uint8_t field;
+    };
+    static constexpr TableField passwordFields[] = {{2, 1}};
+    return std::any_of(std::begin(passwordFields), std::end(passwordFields),
+                       [&](const TableField& f) { return f.table == table && f.field == field; });
+}
+
 WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
                                      std::uint8_t field, std::string text, std::uint32_t size)
     : PasswordCommand(kCode, password),
@@ -94,13 +106,23 @@ bool WriteTableCommand::isValid(const CommandContext*) const { return size_ <= k
 void WriteTableCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
     stream.writeValue(table_).writeValue(row_).writeValue(field_);
+    // Exactly `size` bytes: the number least significant first, or the text cut or padded.
+    std::vector<std::uint8_t> value(size_, 0);
     if (kind_ == 1) {
-        std::vector<std::uint8_t> value(size_, 0);
         for (std::uint32_t i = 0; i < size_ && i < 4; ++i) value[i] = static_cast<std::uint8_t>(number_ >> (8 * i));
-        stream.writeBytes(value);
     } else {
-        writeTextField(stream, text_, size_, size_);
+        std::copy_n(text_.begin(), std::min<std::size_t>(text_.size(), size_), value.begin());
     }
+    if (isSecretTableField(table_, field_)) {
+        stream.writeSecret(value);
+    } else {
+        stream.write(value);
+    }
+}
+
+std::span<const ByteStream::SecretRange> ReadTableCommand::secretAnswerBytes() const {
+    if (secretValue_.size == 0) return {};
+    return {&secretValue_, 1};
 }
 
 }  // namespace orvanta

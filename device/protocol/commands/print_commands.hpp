@@ -160,6 +160,10 @@ private:
     std::uint8_t flags_;
 };
 
+// Table fields that hold passwords (the operators' and administrators' of table 2): what is
+// written into them or read back never reaches a log line in the clear.
+bool isSecretTableField(std::uint8_t table, std::uint8_t field);
+
 // 0x1E: a table value, a number in `size` bytes least significant first (bytes past the
 // fourth are zero) or a text in exactly `size` bytes (cut or zero-padded). The register
 // describes a field's size in one byte, so a larger size is no field of it: the command is
@@ -196,13 +200,19 @@ public:
 
     ReadTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
                      std::uint8_t numberFlag, std::uint32_t fieldSize)
-        : NumbersPasswordCommand(password, table, row, field), numberFlag_(numberFlag), fieldSize_(fieldSize) {}
+        : NumbersPasswordCommand(password, table, row, field),
+          numberFlag_(numberFlag),
+          fieldSize_(fieldSize),
+          secretValue_{2, isSecretTableField(table, field) ? fieldSize : 0} {}
     std::uint8_t numberFlag() const noexcept { return numberFlag_; }
     std::uint32_t fieldSize() const noexcept { return fieldSize_; }
+    // The value of a password field, after the code and the result.
+    std::span<const ByteStream::SecretRange> secretAnswerBytes() const override;
 
 private:
     std::uint8_t numberFlag_;
     std::uint32_t fieldSize_;
+    ByteStream::SecretRange secretValue_;
 };
 
 // 0xC2: a barcode value of 5 bytes.

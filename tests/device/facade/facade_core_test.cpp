@@ -5,8 +5,11 @@
 
 #include "tests/device/facade/register_link.hpp"
 #include "tests/support/subprocess.hpp"
+#include "tests/support/test_certs.hpp"
+#include "tests/tools/io/silent_resolver.hpp"
 #include "tools/io/serial_io.hpp"
 #include "tools/io/tcp_socket_io.hpp"
+#include "tools/tls/ssl_socket_io.hpp"
 
 using namespace std::chrono_literals;
 using namespace orvanta;
@@ -189,6 +192,32 @@ TEST(FacadeConnect, AnUnreachablePortIsResultMinusOne) {
     EXPECT_EQ(answer.result, -1);
     EXPECT_EQ(answer.command, 0xFFFF);
     EXPECT_EQ(printer.beep().result, -1);
+}
+
+// A register named by a host name whose resolver never answers, over TCP and over TLS.
+std::unique_ptr<ventrix::IoLayer> unresolvedTransport(bool tls) {
+    if (tls) {
+        auto io = std::make_unique<ventrix::SslSocketIO>("register.example", 4000,
+                                                         testsupport::TestCerts::get().caCert(), true, "");
+        io->setNameResolver(std::make_unique<testsupport::SilentResolver>());
+        return io;
+    }
+    auto io = std::make_unique<ventrix::TcpSocketIO>("register.example", 4000);
+    io->setNameResolver(std::make_unique<testsupport::SilentResolver>());
+    return io;
+}
+
+TEST(FacadeConnect, ANameThatIsNeverResolvedIsResultMinusOneAtTheTimeout) {
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "tls" : "tcp");
+        auto protocol = std::make_unique<ProtocolV1>(unresolvedTransport(tls));
+        protocol->setTimeout(300ms);
+        NativeFiscalPrinter printer(std::move(protocol));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(printer.connect().result, -1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
+        EXPECT_EQ(printer.beep().result, -1);
+    }
 }
 
 TEST(FacadeConnect, ConnectingAtConstructionLeavesAFailedFacadeUsable) {

@@ -16,6 +16,7 @@
 #include "tools/log/logger.hpp"
 #include "tests/tools/io/log_capture.hpp"
 #include "tests/tools/io/silent_listener.hpp"
+#include "tests/tools/io/silent_resolver.hpp"
 
 namespace {
 
@@ -119,6 +120,31 @@ TEST(TcpSocketIO, UnresolvableNameFailsTheOpenWithAReason) {
     EXPECT_EQ(lines[1].text.rfind("cannot resolve a..invalid: ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[1].text.find('['), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], (testsupport::LogLine{warn, "open() false"}));
+}
+
+TEST(TcpSocketIO, ANameWhoseResolverNeverAnswersEndsTheOpenAtTheTimeout) {
+    TcpSocketIO io("register.example", 4000);
+    auto resolver = std::make_unique<testsupport::SilentResolver>();
+    const auto& lookups = *resolver;
+    io.setNameResolver(std::move(resolver));
+    io.setTimeout(300ms);
+    auto capture = LogCapture::attachTo(*io.logger());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        capture->clear();
+        const auto start = Clock::now();
+        EXPECT_FALSE(io.open());
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, 300ms);
+        EXPECT_LT(took, 400ms);
+        EXPECT_EQ(capture->lines(),
+                  (std::vector<testsupport::LogLine>{{info, "IO timeout = 300ms"},
+                                                     {error, "cannot resolve register.example: no answer within 300ms"},
+                                                     {warn, "open() false"}}));
+    }
+    // The lookup left behind holds up neither the next one nor anything else.
+    EXPECT_EQ(lookups.started(), 2);
+    EXPECT_EQ(lookups.givenUp(), 2);
 }
 
 TEST(TcpSocketIO, RefusedConnectionLogsTheSystemsReasonAndCanBeRetried) {

@@ -36,3 +36,32 @@ TEST(SecretBytes, NestedGuardsReleaseIndependently) {
     EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "** ** 03 04");
     EXPECT_EQ(secretAwareHex(frame.data(), 0), "");
 }
+
+// A finder that hides every byte after the first zero byte of its region: what is secret
+// depends on what arrived before it.
+class AfterTheFirstZero final : public ventrix::SecretFinder {
+public:
+    AfterTheFirstZero(const std::uint8_t* region, std::size_t size) : SecretFinder(region, size), region_(region) {}
+    bool isSecret(const std::uint8_t* p) const override {
+        for (const std::uint8_t* q = region_; q < p; ++q)
+            if (*q == 0) return true;
+        return false;
+    }
+
+private:
+    const std::uint8_t* region_;
+};
+
+TEST(SecretFinder, IsAskedAboutTheBytesOfItsRegionWhileItLives) {
+    std::array<std::uint8_t, 6> frame{0x11, 0x00, 0x22, 0x33, 0x44, 0x55};
+    {
+        // The last byte lies outside the region and is never asked about.
+        AfterTheFirstZero finder(frame.data(), 5);
+        EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "11 00 ** ** ** 55");
+        EXPECT_EQ(secretAwareHex(frame.data() + 3, 2, ""), "****");
+        std::string seenElsewhere;
+        std::thread([&] { seenElsewhere = secretAwareHex(frame.data(), frame.size(), ""); }).join();
+        EXPECT_EQ(seenElsewhere, "110022334455");
+    }
+    EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "11 00 22 33 44 55");
+}

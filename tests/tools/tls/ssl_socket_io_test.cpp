@@ -14,6 +14,7 @@
 #include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
 #include "tests/tools/io/silent_listener.hpp"
+#include "tests/tools/io/silent_resolver.hpp"
 #include "tests/tools/tls/captured_log.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/tlsserver/tls_server.hpp"
@@ -155,6 +156,24 @@ TEST_F(SslSocketIOTest, CnHostIsTheNameSentAndCheckedNotTheHost) {
     EXPECT_TRUE(io.open());
     ASSERT_TRUE(server.waitForHandshakes(1, 2000ms));
     EXPECT_EQ(server.serverNames(), std::vector<std::string>{"wrong.example"});
+}
+
+TEST_F(SslSocketIOTest, ANameWhoseResolverNeverAnswersEndsTheOpenAtTheTimeout) {
+    SslSocketIO io("register.example", 4000, certs.caCert(), true, "");
+    io.setNameResolver(std::make_unique<testsupport::SilentResolver>());
+    io.setTimeout(300ms);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        CapturedLog::get().clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(io.open());
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, 300ms);
+        EXPECT_LT(took, 400ms);
+        EXPECT_TRUE(CapturedLog::get().has(
+            'W', "connect to register.example:4000: cannot resolve register.example: no answer within 300ms"));
+        EXPECT_TRUE(CapturedLog::get().has('W', "open() false"));
+    }
 }
 
 TEST_F(SslSocketIOTest, NoCaPathWithVerificationFailsBeforeTouchingTheNetwork) {
