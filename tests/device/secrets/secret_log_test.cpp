@@ -134,18 +134,24 @@ std::string leaks(const std::string& log) {
     return found;
 }
 
-// The log-flag word, or none at all (every bit set).
+// The log-flag word; none at all, or one that is no number, sets every bit.
+constexpr int kUnset = -1;
+constexpr int kNotANumber = -2;
 class SecretLog : public ::testing::TestWithParam<int> {};
 
 TEST_P(SecretLog, NoPasswordReachesALineThroughAnySink) {
     const auto& certs = testsupport::TestCerts::get();
     for (const std::string sink : {"file", "callback", "console"}) {
+        // A word that is no number is reported while the library loads, which fixes the sink
+        // before any callback can be installed.
+        if (sink == "callback" && GetParam() == kNotANumber) continue;
         SCOPED_TRACE(sink);
         testsupport::TempDir dir;
         std::map<std::string, std::string> environment{
             {"SINK", sink}, {"CALLBACK_LOG", dir.path() + "/callback.log"}, {"ORVANTA_LANG", "en"},
             {"CERT", certs.good().cert},  {"KEY", certs.good().key},      {"CA", certs.caCert()}};
         if (GetParam() >= 0) environment["ORVANTA_LOG_FLAGS"] = std::to_string(GetParam());
+        if (GetParam() == kNotANumber) environment["ORVANTA_LOG_FLAGS"] = "every";
         if (sink == "console") environment["ORVANTA_DEBUG_CONSOLE"] = "1";
         testsupport::ProcessOptions options(environment);
         options.timeoutAfter(std::chrono::seconds(60));
@@ -161,13 +167,16 @@ TEST_P(SecretLog, NoPasswordReachesALineThroughAnySink) {
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(leaks(log + run.process.out + run.process.err), "");
         // With the byte trace on, the passwords are there, as stars.
-        const bool traced = GetParam() < 0 || (GetParam() & 1) != 0;
+        const bool traced = GetParam() == kUnset || GetParam() == kNotANumber || (GetParam() & 1) != 0;
         EXPECT_EQ(log.find("** ** ** **") != std::string::npos, traced);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFlagWord, SecretLog, ::testing::Range(-1, 32), [](const auto& info) {
-    return info.param < 0 ? std::string("Unset") : "Flags" + std::to_string(info.param);
+// Bits 0 to 4 are all that have readers: every combination of them, and the two ways to set all.
+INSTANTIATE_TEST_SUITE_P(EveryFlagWord, SecretLog, ::testing::Range(kNotANumber, 32), [](const auto& info) {
+    if (info.param == kUnset) return std::string("Unset");
+    if (info.param == kNotANumber) return std::string("NotANumber");
+    return "Flags" + std::to_string(info.param);
 });
 
 }  // namespace
