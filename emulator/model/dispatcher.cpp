@@ -45,6 +45,9 @@ Execution Dispatcher::execute(const Bytes& request, const ConnectionTraits& conn
         ex.disposition = Disposition::Forced;
         ex.result = static_cast<std::uint8_t>(k->valueOr(result::NOT_SUPPORTED));
         ex.answer = shortAnswer(ex.code, ex.result);
+        // A forced refusal is what the register last answered, as 0x6B without an argument
+        // then describes it.
+        if (ex.code != 0x6B) reg_.with([&](RegisterState& s) { s.lastResult = ex.result; });
     } else if (reg_.with([&](RegisterState& s) { return s.unsupported.count(ex.code) != 0; })) {
         ex.result = result::NOT_SUPPORTED;
         ex.answer = shortAnswer(ex.code, ex.result);

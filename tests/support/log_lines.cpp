@@ -1,6 +1,7 @@
 #include "tests/support/log_lines.hpp"
 
 #include <mutex>
+#include <utility>
 
 #include "tools/log/logger.hpp"
 
@@ -15,9 +16,15 @@ std::vector<LoggedLine> caught;
 // fourth opening bracket; the name, padded to 32 columns, holds no "] [".
 void keep(const std::string& line) {
     std::size_t at = 0;
-    for (int field = 0; field < 3 && at != std::string::npos; ++field) at = line.find("] [", at + 1);
+    std::size_t nameAt = 0;
+    for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+        if (field == 2) nameAt = at + 3;
+        at = line.find("] [", at + 1);
+    }
     if (at == std::string::npos || at + 6 > line.size()) return;
-    LoggedLine entry{line[at + 3], line.substr(at + 6)};
+    std::string logger = line.substr(nameAt, at - nameAt);
+    while (!logger.empty() && logger.back() == ' ') logger.pop_back();
+    LoggedLine entry{line[at + 3], line.substr(at + 6), std::move(logger)};
     while (!entry.message.empty() && (entry.message.back() == '\n' || entry.message.back() == '\r'))
         entry.message.pop_back();
     std::lock_guard lock(linesMutex);

@@ -16,6 +16,7 @@ namespace testsupport {
 struct LoggedLine {
     char level;           // spdlog's letter: T D I W E C
     std::string message;  // without the stamp, names and line end
+    std::string logger;   // the logger's name as the line carries it, without its padding
 };
 
 class LogLines {

@@ -2,7 +2,7 @@
 // cache, and the local text when the register cannot say.
 #include <gtest/gtest.h>
 
-#include "tests/services/device_object/emulated_device.hpp"
+#include "tests/support/emulated_device.hpp"
 #include "tests/support/subprocess.hpp"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"

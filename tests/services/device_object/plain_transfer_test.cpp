@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "device/protocol/protocol_v1.hpp"
-#include "tests/services/device_object/emulated_device.hpp"
+#include "tests/support/emulated_device.hpp"
 
 namespace orvanta::test {
 namespace {
