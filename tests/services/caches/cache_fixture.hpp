@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "tests/services/device_object/emulated_device.hpp"
+#include "tests/support/emulated_device.hpp"
 
 namespace orvanta::test {
 
