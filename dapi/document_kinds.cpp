@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "dapi/check_builder.hpp"
 #include "dapi/document.hpp"
 #include "dapi/result_codes.hpp"
 #include "dapi/status_document.hpp"
@@ -27,14 +28,14 @@ struct Kind {
     std::optional<boost::json::object> (*result)(const document&);
 };
 
-// In the order paths are matched. The shift and receipt kinds are answered as not carried
-// out until their models and builders exist.
+// In the order paths are matched. The shift kinds are answered as not carried out until their
+// models and builders exist.
 const std::array<Kind, 6> kKinds{{
     {"service/status", false, buildStatusCommands, resultOf<status_result, &basic_doc_command::fillStatusResult>},
     {"service/registration", true, notImplemented, noResult},
     {"service/day/open", true, notImplemented, resultOf<day_result, &basic_doc_command::fillDayResult>},
     {"service/day/close", true, notImplemented, resultOf<day_result, &basic_doc_command::fillDayResult>},
-    {"operation/check", true, notImplemented, resultOf<check_result, &basic_doc_command::fillCheckResult>},
+    {"operation/check", true, buildCheck, resultOf<check_result, &basic_doc_command::fillCheckResult>},
     {"operation/correction", true, notImplemented, noResult},
 }};
 

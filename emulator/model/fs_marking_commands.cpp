@@ -68,6 +68,17 @@ std::uint8_t acceptOrDecline(CommandCall& c) {
     return result::OK;
 }
 
+// The older procedure: a code never checked goes to the item registered just before it.
+std::uint8_t bindToLastItem(CommandCall& c, Bytes code) {
+    FiscalStorage& fs = c.reg.fs;
+    if (!fs.receipt || fs.receipt->items.empty() || !fs.receipt->items.back().markingCode.empty())
+        return fs_result::UNCHECKED_MARKING_CODE;
+    fs.receipt->items.back().markingCode = std::move(code);
+    fs.marking.realizations++;
+    c.answer.u16(fs.marking.assignedMarkingType).u8(fs.marking.extendedMarkingType);
+    return result::OK;
+}
+
 std::uint8_t assignCode(CommandCall& c) {
     std::size_t length = c.args.u8();
     Bytes code = c.args.bytes(length);
@@ -80,7 +91,7 @@ std::uint8_t assignCode(CommandCall& c) {
     if (!fs.sessionOpen) return result::SHIFT_CLOSED;
     if (m.assigned || m.pending) return fs_result::MARKING_SEQUENCE;
     auto it = std::find_if(m.accepted.begin(), m.accepted.end(), [&](const FsMarkingCheck& k) { return k.code == code; });
-    if (it == m.accepted.end()) return fs_result::UNCHECKED_MARKING_CODE;
+    if (it == m.accepted.end()) return bindToLastItem(c, std::move(code));
     c.answer.u16(m.assignedMarkingType).u8(m.extendedMarkingType);
     if (withCheck) c.answer.bytes(it->answer);
     m.assigned = std::move(*it);

@@ -65,7 +65,7 @@ std::uint8_t registerItem(CommandCall& c) {
         fs.marking.realizations++;
     }
     if (!fs.receipt) {
-        fs.receipt = FsReceipt{item.operationType, {}};
+        fs.receipt = FsReceipt{item.operationType, {}, false};
         fs.openDocument = FsOpenDocument::Receipt;
     }
     fs.receipt->items.push_back(std::move(item));
@@ -138,6 +138,11 @@ std::uint8_t closeReceipt(CommandCall& c) {
 
     FsReceipt receipt = std::move(*fs.receipt);
     fs.receipt.reset();
+    // A receipt the register's 0x8D opened ends here whole, its mode included.
+    if (receipt.openedByRegister) {
+        c.reg.books.receipt.reset();
+        syncMode(c.reg);
+    }
     FsDocument doc;
     doc.type = fs_doc::RECEIPT;
     doc.operationType = receipt.operationType;

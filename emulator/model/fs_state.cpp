@@ -110,6 +110,28 @@ const FsDocument& fsRecordReceipt(RegisterState& reg, std::uint8_t operationType
     return issued;
 }
 
+void fsOpenReceipt(RegisterState& reg, std::uint8_t operationType) {
+    FiscalStorage& fs = reg.fs;
+    if (fs.phase != FsPhase::Fiscal || fs.openDocument != FsOpenDocument::None) return;
+    fs.openDocument = FsOpenDocument::Receipt;
+    fs.documentTlv.clear();
+    fs.documentData = false;
+    fs.receipt = FsReceipt{operationType, {}, true};
+}
+
+bool fsReceiptOpenedByRegister(const RegisterState& reg) { return reg.fs.receipt && reg.fs.receipt->openedByRegister; }
+
+void fsDropReceipt(RegisterState& reg) {
+    FiscalStorage& fs = reg.fs;
+    if (!fsReceiptOpenedByRegister(reg)) return;
+    fs.receipt.reset();
+    fs.openDocument = FsOpenDocument::None;
+    fs.documentTlv.clear();
+    fs.documentData = false;
+    fs.marking.assigned.reset();
+    fs.marking.realizations = 0;
+}
+
 std::uint16_t fsNotificationCheck(const Bytes& data) {
     boost::crc_optimal<16, 0x1021, 0xFFFF, 0, false, false> crc;
     crc.process_bytes(data.data(), data.size());

@@ -110,6 +110,7 @@ struct FsItem {
 struct FsReceipt {
     std::uint8_t operationType = 0;
     std::vector<FsItem> items;
+    bool openedByRegister = false;  // by 0x8D, so the register's closings end it too
 };
 
 // The storage's exchange buffer towards the fiscal data operator.
@@ -237,6 +238,15 @@ std::uint8_t fsCompleteCloseSession(RegisterState& reg);
 // it, counts it in the session and returns the stored document. The register has checked the
 // receipt already, so nothing is refused here.
 const FsDocument& fsRecordReceipt(RegisterState& reg, std::uint8_t operationType, std::uint64_t total);
+
+// The register's receipt opening (0x8D) opens the storage's receipt too (operation type as
+// for fsRecordReceipt), so the TLV data (FF0C) and the items (FF46) that follow belong to that
+// one receipt. Nothing happens when the storage is building another document.
+void fsOpenReceipt(RegisterState& reg, std::uint8_t operationType);
+// Whether the storage's receipt was opened by 0x8D and is still open.
+bool fsReceiptOpenedByRegister(const RegisterState& reg);
+// Ends the storage's receipt without a document (the register's cancelling).
+void fsDropReceipt(RegisterState& reg);
 
 // The text of a result the fiscal storage or the settings tables answer with; "Unknown error"
 // for any other.

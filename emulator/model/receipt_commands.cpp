@@ -2,6 +2,7 @@
 // opening 0x8D, subtotal 0x89, cancelling 0x88 and closing 0x85 and 0x8E; the non-fiscal
 // document 0xE2, 0xE3, 0x53.
 #include "emulator/model/command_table.hpp"
+#include "emulator/model/fs_state.hpp"
 
 namespace orvanta::emulator {
 
@@ -11,6 +12,9 @@ constexpr std::uint64_t MAX_AMOUNT = (1ULL << 40) - 1;
 constexpr std::uint64_t MAX_REGISTER = (1ULL << 48) - 1;
 
 std::uint8_t kindIndex(ReceiptKind k) { return static_cast<std::uint8_t>(k); }
+
+// The fiscal storage's operation type of each receipt kind.
+constexpr std::uint8_t kFsOperationTypes[] = {1, 3, 2, 4};
 
 std::array<std::uint8_t, 4> readTaxes(ByteReader& in) {
     std::array<std::uint8_t, 4> t{};
@@ -85,6 +89,7 @@ std::uint8_t openReceipt(CommandCall& c) {
     if (c.reg.books.receipt) return result::RECEIPT_OPEN;
     if (auto r = canBeginReceipt(c.reg)) return r;
     beginReceipt(c.reg, static_cast<ReceiptKind>(type), c.operatorNumber);
+    fsOpenReceipt(c.reg, kFsOperationTypes[type]);
     c.answer.u8(c.operatorNumber);
     return result::OK;
 }
@@ -177,6 +182,7 @@ std::uint8_t cancelReceipt(CommandCall& c) {
     Books& b = c.reg.books;
     if (!b.receipt) return result::RECEIPT_CLOSED;
     b.receipt.reset();
+    fsDropReceipt(c.reg);
     clearReceiptRegisters(b.registers);
     countOperation(b.registers, reg::OP_CANCELLED);
     syncMode(c.reg);
@@ -245,6 +251,11 @@ std::uint8_t closeReceipt(CommandCall& c, const std::array<std::uint64_t, 16>& p
     closed.change = change;
     closed.text = std::move(text);
     closed.documentNumber = regs.operationOf(reg::OP_DOCUMENT_NUMBER);
+    // The storage's side of a receipt 0x8D opened is signed with what was written to it.
+    if (fsReceiptOpenedByRegister(c.reg)) {
+        fsRecordReceipt(c.reg, c.reg.fs.receipt->operationType, total);
+        c.reg.fs.receipt.reset();
+    }
     b.closedReceipts.push_back(std::move(closed));
     b.receipt.reset();
     syncMode(c.reg);
