@@ -13,6 +13,8 @@
 
 #include "device/protocol/device_context.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
+#include "device/services/archive/archive_document.hpp"
+#include "device/services/tlv/tlv_values.hpp"
 #include "device/services/tables/device_tables.hpp"
 
 namespace orvanta {
@@ -77,6 +79,24 @@ public:
 
     static constexpr std::chrono::milliseconds kPrintingWaitLimit{300000};
     static constexpr std::chrono::milliseconds kPrintingPollPeriod{100};
+
+    // The fiscal-storage archive (bodies in archive/archive_reader.cpp). Each document's
+    // transfer holds the protocol lock from its first command to its last, so no other
+    // thread's command lands inside it; register refusals fail with the register's code.
+    //
+    // A new list holding the registration document (type 1, parsed).
+    ArchiveList beginReadArchive();
+    // Appends document `number` with its operator ticket, parsed; the registration document's
+    // own number is skipped with a warning. A failure leaves the list as it was.
+    void addDocToArchive(std::uint32_t number, ArchiveList& list);
+    // One document as the storage hands it out, not parsed; with its ticket when asked for
+    // and the storage has one.
+    ArchiveDocument readDocument(std::uint32_t number, bool withTicket);
+    // The document's TLVs as the children of an STLV whose tag is the document type.
+    std::unique_ptr<tlv::Stlv> readDocumentTLV(std::uint32_t number);
+    // The "CRPT" file image of the list (see archive_document.hpp); needs no register.
+    static void createBinaryArchive(std::vector<std::uint8_t>& out, const ArchiveOptions& options,
+                                    const ArchiveList& list);
 
 private:
     void reconnectIfDown();

@@ -99,6 +99,7 @@ std::uint8_t cancelDocument(CommandCall& c) {
 std::uint8_t resetState(CommandCall& c) {
     c.args.u8();
     c.reg.fs.tlvDocument.reset();
+    syncMode(c.reg);
     return cancelDocument(c);
 }
 
@@ -210,25 +211,17 @@ std::uint8_t calculationReport(CommandCall& c) {
 }
 
 std::uint8_t requestDocumentTlv(CommandCall& c) {
-    FiscalStorage& fs = c.reg.fs;
     std::uint32_t number = c.args.u32();
-    const FsDocument* doc = fs.find(number);
+    const FsDocument* doc = c.reg.fs.find(number);
     if (!doc) return fs_result::NO_REQUESTED_DATA;
-    fs.tlvDocument = number;
-    fs.tlvOffset = 0;
+    startTlvTransfer(c.reg, number);
     c.answer.u16(doc->type).u16(static_cast<std::uint16_t>(doc->tlv.size()));
     return result::OK;
 }
 
 std::uint8_t readDocumentTlv(CommandCall& c) {
-    FiscalStorage& fs = c.reg.fs;
-    if (!fs.tlvDocument) return fs_result::BAD_STATE;
-    const Bytes& tlv = fs.find(*fs.tlvDocument)->tlv;
-    if (fs.tlvOffset >= tlv.size()) return fs_result::NO_REQUESTED_DATA;
-    std::size_t size = tlvBlockSize(tlv, fs.tlvOffset);
-    c.answer.bytes(tlv.data() + fs.tlvOffset, size);
-    fs.tlvOffset += size;
-    return result::OK;
+    if (!c.reg.fs.tlvDocument) return fs_result::BAD_STATE;
+    return nextTlvBlock(c.reg, c.answer);
 }
 
 std::uint8_t ticketOf(CommandCall& c) {
@@ -266,6 +259,31 @@ std::uint8_t startCloseSession(CommandCall& c) {
 }
 
 }  // namespace
+
+void startTlvTransfer(RegisterState& reg, std::uint32_t number) {
+    FiscalStorage& fs = reg.fs;
+    fs.tlvDocument = number;
+    fs.tlvOffset = 0;
+    fs.tlvBlocksRead = 0;
+    syncMode(reg);
+}
+
+std::uint8_t nextTlvBlock(RegisterState& reg, ByteWriter& answer) {
+    FiscalStorage& fs = reg.fs;
+    const FsTlvReading& reading = fs.tlvReading;
+    const Bytes& tlv = fs.find(*fs.tlvDocument)->tlv;
+    const std::size_t end = tlv.size() + reading.surplus;
+    if (fs.tlvOffset >= end) return reading.emptyAtEnd ? result::OK : fs_result::NO_REQUESTED_DATA;
+    if (++fs.tlvBlocksRead == reading.refuseBlock) return fs_result::BAD_STATE;
+    std::size_t size = 0;
+    if (reading.blockSize != 0) size = std::min(reading.blockSize, end - fs.tlvOffset);
+    else if (fs.tlvOffset < tlv.size()) size = tlvBlockSize(tlv, fs.tlvOffset);
+    else size = end - fs.tlvOffset;
+    for (std::size_t at = fs.tlvOffset; at < fs.tlvOffset + size; ++at) answer.u8(at < tlv.size() ? tlv[at] : 0);
+    fs.tlvOffset += size;
+    syncMode(reg);
+    return result::OK;
+}
 
 void addFsDocumentCommands(CommandTable& table) {
     addFs(table, 0xFF05, "FS begin registration report", startRegistrationReport);

@@ -85,6 +85,27 @@ const std::pair<std::string_view, Setter>& setterOf(std::string_view key) {
              auto n = number(v, 0xFFFF);
              return n && *n > 0 && (fs.notifications.blockSize = static_cast<std::uint16_t>(*n), true);
          }},
+        {"tlv-block",
+         [](FiscalStorage& fs, std::string_view v) {
+             auto n = number(v, 0xFFFF);
+             return n && (fs.tlvReading.blockSize = *n, true);
+         }},
+        {"tlv-surplus",
+         [](FiscalStorage& fs, std::string_view v) {
+             auto n = number(v, 0xFFFF);
+             return n && (fs.tlvReading.surplus = *n, true);
+         }},
+        {"tlv-end",
+         [](FiscalStorage& fs, std::string_view v) {
+             if (v != "refuse" && v != "empty") return false;
+             fs.tlvReading.emptyAtEnd = v == "empty";
+             return true;
+         }},
+        {"tlv-refuse-block",
+         [](FiscalStorage& fs, std::string_view v) {
+             auto n = number(v, 0xFFFF);
+             return n && (fs.tlvReading.refuseBlock = *n, true);
+         }},
         {"marking-storage",
          [](FiscalStorage& fs, std::string_view v) {
              auto n = number(v, 0xFF);

@@ -7,6 +7,10 @@
 //     notification-block=N              largest notification block FF72 hands out
 //     marking-storage=N                 how many accepted codes the storage keeps
 //     phase=N                           the life phase (1, 3, 7 or 15)
+//     tlv-block=N                       bytes per FF3B block; 0: one whole TLV per block
+//     tlv-surplus=N                     FF3B hands out N zero bytes past the document
+//     tlv-end=refuse|empty              what FF3B answers once the document is out
+//     tlv-refuse-block=K                block K of every transfer is refused (0: none)
 // Several may come on one line, separated by blanks.
 #include <optional>
 #include <string>

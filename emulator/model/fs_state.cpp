@@ -70,6 +70,11 @@ const FsDocument* FiscalStorage::find(std::uint32_t number) const {
     return it == documents.end() ? nullptr : &it->second;
 }
 
+bool FiscalStorage::tlvTransferPending() const {
+    const FsDocument* doc = tlvDocument ? find(*tlvDocument) : nullptr;
+    return doc && (tlvReading.emptyAtEnd || tlvOffset < doc->tlv.size() + tlvReading.surplus);
+}
+
 std::vector<const FsDocument*> FiscalStorage::unconfirmed() const {
     std::vector<const FsDocument*> out;
     for (auto& [number, doc] : documents)

@@ -173,6 +173,15 @@ struct FsNotifications {
     std::size_t readOffset = 0;
 };
 
+// How FF3B hands a document out.
+struct FsTlvReading {
+    std::size_t blockSize = 0;    // bytes per block; 0: one whole TLV per block
+    std::size_t surplus = 0;      // zero bytes handed out past the document, beyond its length
+    bool emptyAtEnd = false;      // once everything is out: answer 0 with no bytes (and keep
+                                  // showing data output) instead of refusing
+    std::size_t refuseBlock = 0;  // the block of each transfer (from 1) refused with BAD_STATE; 0: none
+};
+
 struct FiscalStorage {
     std::string serial = "9999078900012345";
     std::string softwareVersion = "fn-emu 1.2      ";  // 16 bytes
@@ -201,9 +210,12 @@ struct FiscalStorage {
     std::optional<FsReceipt> receipt;
     Bytes documentTlv;  // FF0C data for the document being built
 
-    // FF3A/FF3B reading.
+    // FF3A/FF3B reading, and FF0E with tag 0xFFFF, which starts reading the whole
+    // registration document: the document being handed out, how far, in how many blocks.
     std::optional<std::uint32_t> tlvDocument;
     std::size_t tlvOffset = 0;
+    std::size_t tlvBlocksRead = 0;
+    FsTlvReading tlvReading;
 
     std::uint32_t randomCounter = 0;
 
@@ -215,6 +227,8 @@ struct FiscalStorage {
     FiscalStorage();
 
     const FsDocument* find(std::uint32_t number) const;
+    // A document transfer has data left to hand out (the register shows mode 1, data output).
+    bool tlvTransferPending() const;
     // Documents without the operator's ticket, oldest first.
     std::vector<const FsDocument*> unconfirmed() const;
 };

@@ -58,11 +58,19 @@ std::uint8_t registrationByNumber(CommandCall& c) {
     return writeRegistration(c, n - 1u);
 }
 
+constexpr std::uint16_t WHOLE_DOCUMENT = 0xFFFF;
+
 std::uint8_t registrationTag(CommandCall& c) {
     std::uint8_t n = c.args.u8();
     std::uint16_t tag = c.args.u16();
     const FiscalStorage& fs = c.reg.fs;
     if (n == 0 || n > fs.registrations.size()) return fs_result::NO_REQUESTED_DATA;
+    // The whole document: its first block now, the rest through FF3B.
+    if (tag == WHOLE_DOCUMENT) {
+        startTlvTransfer(c.reg, fs.registrations[n - 1u]);
+        std::uint8_t r = nextTlvBlock(c.reg, c.answer);
+        return r == fs_result::NO_REQUESTED_DATA ? result::OK : r;
+    }
     Bytes block;
     if (!findTlv(fs.find(fs.registrations[n - 1u])->tlv, tag, block)) return fs_result::NO_REQUESTED_DATA;
     c.answer.bytes(block);

@@ -129,8 +129,8 @@ struct RegisterState {
 };
 
 // The mode byte that follows from the books: an open receipt (8, its kind in the high
-// nibble), an open non-fiscal document (0x48), an open shift (2, or 3 once it is older than 24 hours), a closed one (4), or a
-// dump under way (1).
+// nibble), an open non-fiscal document (0x48), an open shift (2, or 3 once it is older than 24 hours), a closed one (4), or
+// data output (1): a dump under way or a fiscal-storage document not yet handed out whole.
 std::uint8_t modeOf(const RegisterState& state);
 void syncMode(RegisterState& state);
 

@@ -22,6 +22,14 @@ TEST(FsKnobs, SettingsOfALineAreAppliedTogether) {
     EXPECT_EQ(fs.notifications.blockSize, 8);
     EXPECT_EQ(fs.marking.storageSize, 2u);
     EXPECT_EQ(fs.phase, emu::FsPhase::PostFiscal);
+    ASSERT_EQ(applyFsKnobs(fs, "tlv-block=128 tlv-surplus=3 tlv-end=empty tlv-refuse-block=2"), std::nullopt);
+    EXPECT_EQ(fs.tlvReading.blockSize, 128u);
+    EXPECT_EQ(fs.tlvReading.surplus, 3u);
+    EXPECT_TRUE(fs.tlvReading.emptyAtEnd);
+    EXPECT_EQ(fs.tlvReading.refuseBlock, 2u);
+    ASSERT_EQ(applyFsKnobs(fs, "tlv-end=refuse tlv-block=0"), std::nullopt);
+    EXPECT_FALSE(fs.tlvReading.emptyAtEnd);
+    EXPECT_EQ(fs.tlvReading.blockSize, 0u);
 }
 
 struct Refused {
@@ -48,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, FsKnobRefusals,
                                          Refused{"phase=2", "bad value: phase=2"},
                                          Refused{"marking=error:300", "bad value: marking=error:300"},
                                          Refused{"read-block", "expected KEY=VALUE: read-block"},
+                                         Refused{"tlv-end=never", "bad value: tlv-end=never"},
+                                         Refused{"tlv-block=65536", "bad value: tlv-block=65536"},
                                          Refused{"colour=red", "unknown setting: colour"}));
 
 TEST(FsKnobs, ReachTheRunningEmulatorThroughTheControlChannel) {
