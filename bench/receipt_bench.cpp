@@ -5,7 +5,10 @@
 // replay writes each piece the facade wrote and reads as many bytes as the facade read before
 // its next write, so both drive the emulator through identical receipts. vs_bare is the
 // facade's time for a receipt over the bare time: texts converted, commands built, frames
-// checked, answers decoded and exchanges recorded, against the bytes alone.
+// checked, answers decoded and exchanges recorded, against the bytes alone. The device-object
+// row sends the same receipt through a device object whose model-parameter cache is complete:
+// every sale's text serializer asks it for the model, and it answers without a lock or a
+// command, so its vs_bare stays at the facade's own.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "bench/bench_support.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_v1.hpp"
+#include "device/services/zelmor_fiscal_printer.hpp"
 #include "emulator/emulator.hpp"
 #include "tools/io/io_layer.hpp"
 #include "tools/log/logger.hpp"
@@ -137,16 +141,25 @@ int sellReceipt(orvanta::NativeFiscalPrinter& printer) {
     return printer.closeCheck(amount5(total), none, none, none, 0, 0, 0, 0, 0, "Спасибо за покупку!").result;
 }
 
-void BM_Receipt100ItemsV1(benchmark::State& state) {
+// The facade alone, or inside a device object whose model cache is read before the receipt.
+void receipt100Items(benchmark::State& state, bool throughDeviceObject) {
     orvanta::emulator::Emulator emulator;
     const auto endpoint = emulator.listenTcp();
     auto owned = std::make_unique<RecordingLink>(orvanta::createIoLayerFromURI(endpoint.uri));
     RecordingLink& link = *owned;
     auto protocol = std::make_unique<orvanta::ProtocolV1>(std::move(owned));
     protocol->setTimeout(std::chrono::seconds(5));
-    orvanta::NativeFiscalPrinter printer(std::move(protocol), true, emulator.settings().sysAdminPassword);
+    auto facade = std::make_unique<orvanta::NativeFiscalPrinter>(std::move(protocol), true,
+                                                                 emulator.settings().sysAdminPassword);
+    std::unique_ptr<orvanta::ZelmorFiscalPrinter> device;
+    if (throughDeviceObject) device = std::make_unique<orvanta::ZelmorFiscalPrinter>(std::move(facade));
+    orvanta::NativeFiscalPrinter& printer = device ? *device->nativePrinter() : *facade;
     if (printer.connect().result != 0) {
         state.SkipWithError("no connection to the emulator");
+        return;
+    }
+    if (device && !device->getDeviceProperties().isComplete()) {
+        state.SkipWithError("the model parameters could not be read");
         return;
     }
     if (const int r = printer.openSession().result; r != 0) {
@@ -191,6 +204,10 @@ void BM_Receipt100ItemsV1(benchmark::State& state) {
     }
 }
 
+void BM_Receipt100ItemsV1(benchmark::State& state) { receipt100Items(state, false); }
+void BM_Receipt100ItemsDeviceObjectV1(benchmark::State& state) { receipt100Items(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_Receipt100ItemsV1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Receipt100ItemsDeviceObjectV1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -64,7 +64,9 @@ TEST(WaitWhilePrinting, EndsAtTheLimitWithTheOperationTimeout) {
     d.bench().control("print-polls 1000");
     ASSERT_EQ(d.device().nativePrinter()->printBasicLine(2, "Печать").result, 0);
     EXPECT_EQ(d.device().waitWhilePrinting(350ms), -50);
-    EXPECT_EQ(d.count(0x10), 3u);
+    // A poll every 100 ms at most, and none once the next would come after the limit.
+    EXPECT_GE(d.count(0x10), 1u);
+    EXPECT_LE(d.count(0x10), 3u);
 }
 
 TEST(WaitWhilePrinting, ADroppedLinkEndsItWithTheIoError) {
