@@ -62,7 +62,9 @@ def kept(results):
     for bench in results.get("benchmarks", []):
         if bench.get("run_type") == "aggregate" or bench.get("error_occurred"):
             continue
-        name = bench["name"].split("/")[0]
+        # The family and its numeric arguments ("ReadPacket/1024"), not the harness's settings.
+        parts = bench["name"].split("/")
+        name = "/".join([parts[0]] + [p for p in parts[1:] if p.isdigit()])
         yield (name[3:] if name.startswith("BM_") else name), bench
 
 

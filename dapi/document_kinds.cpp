@@ -24,6 +24,13 @@ std::optional<boost::json::object> resultOf(const document& doc) {
 
 std::optional<boost::json::object> noResult(const document&) { return std::nullopt; }
 
+// A kind that is read, and so validated, but not carried out.
+template <auto Read>
+std::int32_t readOnly(document& doc) {
+    Read(doc.input);
+    return notImplemented(doc);
+}
+
 struct Kind {
     std::string_view path;
     bool readsInput;
@@ -34,11 +41,11 @@ struct Kind {
 // In the order paths are matched.
 const std::array<Kind, 6> kKinds{{
     {"service/status", false, buildStatusCommands, resultOf<status_result, &basic_doc_command::fillStatusResult>},
-    {"service/registration", true, readRegistration, noResult},
+    {"service/registration", true, readOnly<readRegistrationDocument>, noResult},
     {"service/day/open", true, buildDayOpen, resultOf<day_result, &basic_doc_command::fillDayResult>},
     {"service/day/close", true, buildDayClose, resultOf<day_result, &basic_doc_command::fillDayResult>},
     {"operation/check", true, buildCheck, resultOf<check_result, &basic_doc_command::fillCheckResult>},
-    {"operation/correction", true, readCorrection, noResult},
+    {"operation/correction", true, readOnly<readCorrectionDocument>, noResult},
 }};
 
 constexpr std::size_t kKindTextOffset = 10;

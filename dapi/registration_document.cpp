@@ -3,14 +3,47 @@
 #include <fmt/format.h>
 
 #include "dapi/check_document.hpp"
-#include "dapi/document.hpp"
-#include "dapi/document_kinds.hpp"
 #include "dapi/enums.hpp"
 #include "dapi/json_readers.hpp"
 
 namespace orvanta::dapi {
 
 namespace {
+
+using enum json_kind;
+
+// The members after "type", in reading order.
+constexpr member_rule kMembers[] = {
+    {"ffd_version", integer},
+    {"user_name", string, true},
+    {"user_inn", string, true},
+    {"tax_systems", integer, true},
+    {"rnm", string, true},
+    {"encryption_flag", boolean},
+    {"autonomous_flag", boolean},
+    {"automate_flag", boolean},
+    {"service_flag", boolean},
+    {"bso_flag", boolean},
+    {"internet_flag", boolean},
+    {"excise_tax_flag", boolean},
+    {"gambling_flag", boolean},
+    {"lottery_flag", boolean},
+    {"marking_flag", boolean},
+    {"pawnshop_flag", boolean},
+    {"insurance_flag", boolean},
+    {"automate_number", string},
+    {"cashier", string, true},
+    {"cashier_inn", string},
+    {"calculation_address", string},
+    {"calculation_place", string},
+    {"fts_site", string},
+    {"sender_email", string},
+    {"ofd_inn", string, true},
+    {"ofd_name", string},
+    {"reason_codes", integer},
+    {"additional_key", string},
+    {"additional_value", string},
+};
 
 registration_document_type registrationType(const std::string& text) {
     const std::size_t index = swagger::enums::findEnumName(kRegistrationTypeNames, text);
@@ -26,33 +59,9 @@ registration_document readRegistrationDocument(const boost::json::value& input) 
     const auto& o = readObject(input);
     registration_document reg;
     reg.type = registrationType(required<readString>(o, "type"));
-    reg.ffd_version = optional<readInteger>(o, "ffd_version");
-    reg.user_name = required<readString>(o, "user_name");
-    reg.user_inn = required<readString>(o, "user_inn");
-    reg.tax_systems = required<readInteger>(o, "tax_systems");
-    reg.rnm = required<readString>(o, "rnm");
-    for (std::size_t flag = 0; flag < kRegistrationFlagNames.size(); ++flag) {
-        reg.flags[flag] = optional<readBool>(o, kRegistrationFlagNames[flag]);
-    }
-    reg.automate_number = optional<readString>(o, "automate_number");
-    reg.cashier = required<readString>(o, "cashier");
-    reg.cashier_inn = optional<readString>(o, "cashier_inn");
-    reg.calculation_address = optional<readString>(o, "calculation_address");
-    reg.calculation_place = optional<readString>(o, "calculation_place");
-    reg.fts_site = optional<readString>(o, "fts_site");
-    reg.sender_email = optional<readString>(o, "sender_email");
-    reg.ofd_inn = required<readString>(o, "ofd_inn");
-    reg.ofd_name = optional<readString>(o, "ofd_name");
-    reg.reason_codes = optional<readInteger>(o, "reason_codes");
-    reg.additional_key = optional<readString>(o, "additional_key");
-    reg.additional_value = optional<readString>(o, "additional_value");
+    validateMembers(o, kMembers);
     validateMember(o, document_meta);
     return reg;
-}
-
-std::int32_t readRegistration(document& doc) {
-    readRegistrationDocument(doc.input);
-    return notImplemented(doc);
 }
 
 }  // namespace orvanta::dapi
