@@ -345,19 +345,15 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
         }
         // The register sends one answer per request. A frame with another behind it is one it
         // sent again before this request came, having taken the ACK of the last answer for
-        // ENQ: it is dropped unacknowledged and what follows is read. Only a copy of the last
-        // answer can be such a frame, so only then is the input looked at for what follows.
-        const std::span frame(buf + skip, frameSize - skip);
-        const bool copyOfLast = std::equal(frame.begin(), frame.end(), lastAnswer_.begin(), lastAnswer_.end());
+        // ENQ: it is dropped unacknowledged and what follows is read.
         const bool frameFollows = held > frameSize && (buf[frameSize] == ACK || buf[frameSize] == PREFIX);
-        if (frameFollows || (copyOfLast && io().hasInput())) {
+        if (frameFollows) {
             std::memmove(buf, buf + frameSize, held - frameSize);
             held -= frameSize;
             ackSeen = false;
             unread = held > 0;
             continue;
         }
-        lastAnswer_.assign(frame.begin(), frame.end());
         for (;;) {
             setIoTimeout(deadline.remaining());
             const auto w = io().write(&ACK, 1);
