@@ -27,7 +27,6 @@ constexpr member_rule kUserPropertyMembers[] = {{"name", string, true}, {"value"
 constexpr member_rule kIndustryPropertyMembers[] = {
     {"id", string}, {"based_doc_date", string}, {"based_doc_number", string}, {"value", string}};
 constexpr member_rule kMetaMembers[] = {{"save_tlv", boolean}};
-constexpr member_rule kItemCodeMembers[] = {{"codes", strings}};
 
 check_document_operation_type operationType(const std::string& text) {
     const std::size_t index = swagger::enums::findEnumName(kCheckOperationTypeNames, text);
