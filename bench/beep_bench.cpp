@@ -11,6 +11,7 @@
 // making the lines without writing them). The counted rows give the heap allocations per Beep
 // of the facade and the system calls per Beep of the facade and of the bare client.
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -103,7 +104,15 @@ struct Peer : bench::LoopbackPeer {
 // packet out and one back. No heap, no framing, no decoding.
 class Bare {
 public:
-    Bare(const Peer& peer, Framing framing) : client_(peer.port(), "no connection to the register peer"), framing_(framing) {
+    // `bounded`: the socket's send and receive timeouts are set (2 s), as the transport bounds
+    // its blocking calls; the kernel then arms a timer for every wait.
+    Bare(const Peer& peer, Framing framing, bool bounded = false)
+        : client_(peer.port(), "no connection to the register peer"), framing_(framing) {
+        if (bounded) {
+            const timeval limit{2, 0};
+            ::setsockopt(client_.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            ::setsockopt(client_.fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        }
         if (framing_ == Framing::V1) {
             std::uint8_t nak = 0;
             if (!sendAll(client_.fd(), {orvanta::ProtocolV1::ENQ}) || !bench::receiveAll(client_.fd(), &nak, 1))
@@ -147,14 +156,16 @@ void freshBeep(benchmark::State& state, Framing framing) {
     try {
         Peer peer(framing);
         auto printer = facadeOn(peer, framing);
-        Bare bare(peer, framing), control(peer, framing);
+        Bare bare(peer, framing), control(peer, framing), bounded(peer, framing, true);
         bool failed = false;
         const auto beep = [&] { failed |= printer->beep().result != 0; };
         const auto bareBeep = [&] { failed |= !bare(); };
         const auto controlBeep = [&] { failed |= !control(); };
+        const auto boundedBeep = [&] { failed |= !bounded(); };
         for (auto _ : state) {
-            const bench::Rounds rounds({beep, bareBeep, controlBeep}, kRounds, kBeepsPerRound);
+            const bench::Rounds rounds({beep, bareBeep, controlBeep, boundedBeep}, kRounds, kBeepsPerRound);
             bench::reportRatio(state, "bare", rounds.ratio(0, 1));
+            bench::reportRatio(state, "bare_with_timeouts", rounds.ratio(0, 3));
             state.counters["control"] = rounds.ratio(2, 1).median;
             state.counters["control_spread"] = rounds.ratio(2, 1).spread;
             state.counters["beep_us"] = rounds.medianNanos(0) / 1000;

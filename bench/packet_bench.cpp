@@ -1,7 +1,8 @@
-// Reading one V2 answer of 64 KiB, the largest a packet carries: `readPacket` (unstuffing and
-// the CRC check) against the bare limit, a plain loop that copies the same wire bytes out of
-// the same in-memory transport in the same pieces. `vs_copy` is readPacket's time over the
-// copy loop's, both measured side by side in every iteration.
+// Reading one V2 answer of 1 KiB to 64 KiB (the largest a packet carries): `readPacket`
+// (unstuffing and the CRC check) against a reference reader written here, both taking the same
+// wire bytes out of the same in-memory transport in the same pieces of 4 KiB, in interleaved
+// rounds; with the byte trace off, and on (to the process's sink: scripts/bench runs the main
+// process on the null sink, so this is the cost of making the trace lines).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <boost/crc.hpp>
 
+#include "bench/bench_support.hpp"
 #include "device/protocol/base_command.hpp"
 #include "device/protocol/command_scope.hpp"
 #include "device/protocol/protocol_v2.hpp"
@@ -25,8 +28,8 @@ namespace {
 // out what has arrived.
 class MemoryPeer final : public ventrix::IoLayer {
 public:
-    MemoryPeer(std::vector<std::uint8_t> bytes, std::size_t piece)
-        : IoLayer(ventrix::getLogger("MemoryPeer"), true, false), bytes_(std::move(bytes)), piece_(piece) {}
+    MemoryPeer(std::vector<std::uint8_t> bytes, std::size_t piece, bool trace)
+        : IoLayer(ventrix::getLogger("MemoryPeer"), true, trace), bytes_(std::move(bytes)), piece_(piece) {}
     ~MemoryPeer() override { close(); }
 
     void rewind() { next_ = 0; }
@@ -52,59 +55,94 @@ private:
     std::size_t next_ = 0;
 };
 
-constexpr std::size_t kDataSize = 65533;  // LEN counts SEQ too and stops at 0xFFFF
 constexpr std::size_t kPiece = 4096;
 
 // Start byte, then LEN, SEQ, the data and the CRC, stuffed: random data carries the start and
 // escape bytes about as often as a picture or an archive read does.
-std::vector<std::uint8_t> answerPacket() {
+std::vector<std::uint8_t> answerPacket(std::size_t dataSize) {
     std::mt19937 random(64);
-    std::vector<std::uint8_t> body{0xFF, 0xFF, 0x01, 0x00};  // LEN = SEQ + data, SEQ 1
-    for (std::size_t i = 0; i < kDataSize; ++i) body.push_back(static_cast<std::uint8_t>(random()));
-    const std::uint16_t crc = orvanta::ProtocolV2::crc16(body, 0xFFFF);
-    body.push_back(static_cast<std::uint8_t>(crc));
-    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    const auto length = static_cast<std::uint16_t>(dataSize + 2);  // LEN counts SEQ too
+    std::vector<std::uint8_t> body{static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 0x01, 0x00};
+    for (std::size_t i = 0; i < dataSize; ++i) body.push_back(static_cast<std::uint8_t>(random()));
+    boost::crc_optimal<16, 0x1021, 0xFFFF, 0, false, false> whole;
+    whole.process_bytes(body.data(), body.size());
+    body.push_back(static_cast<std::uint8_t>(whole.checksum()));
+    body.push_back(static_cast<std::uint8_t>(whole.checksum() >> 8));
     std::vector<std::uint8_t> packet{orvanta::ProtocolV2::START};
     orvanta::ProtocolV2::stuff(body, packet);
     return packet;
 }
 
-void BM_ReadPacket64KiB(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    auto owned = std::make_unique<MemoryPeer>(answerPacket(), kPiece);
+// The reference reader, written here and not in the framing: the same pieces from the same
+// transport, unstuffed byte by byte into a buffer of its own, then boost's table CRC over it.
+bool referenceRead(MemoryPeer& peer, std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out) {
+    std::size_t got = 0;
+    for (std::int64_t n; got < raw.size() && (n = peer.readSome(raw.data() + got, raw.size() - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    std::size_t size = 0;
+    for (std::size_t i = 1; i < got; ++i) {
+        if (raw[i] == orvanta::ProtocolV2::ESCAPE) {
+            out[size++] = raw[++i] == orvanta::ProtocolV2::ESCAPED_START ? orvanta::ProtocolV2::START
+                                                                         : orvanta::ProtocolV2::ESCAPE;
+        } else {
+            out[size++] = raw[i];
+        }
+    }
+    boost::crc_optimal<16, 0x1021, 0xFFFF, 0, false, false> crc;
+    crc.process_bytes(out.data(), size - 2);
+    return crc.checksum() == (out[size - 2] | out[size - 1] << 8);
+}
+
+// One answer of `dataSize` bytes through `readPacket` against the reference, in interleaved
+// rounds. With `trace`, the transport writes its byte trace (merged, as TCP does), and a
+// one-byte write after each answer logs what the reads collected, as the next request would.
+void readPacketOf(benchmark::State& state, std::size_t dataSize, bool trace) {
+    auto owned = std::make_unique<MemoryPeer>(answerPacket(dataSize), kPiece, trace);
     MemoryPeer& peer = *owned;
     orvanta::ProtocolV2 protocol(std::move(owned));
     peer.open();
     const orvanta::BaseCommand command(0xFC);
     orvanta::ByteStream stream(orvanta::ProtocolV2::bufferSizeV2);
-    std::vector<std::uint8_t> copy(peer.size());
-
-    Clock::duration ours{}, bare{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        peer.rewind();
-        for (std::size_t got = 0; got < copy.size();)
-            got += static_cast<std::size_t>(peer.read(copy.data() + got, copy.size() - got));
-        benchmark::DoNotOptimize(copy.data());
-        const auto t1 = Clock::now();
+    std::vector<std::uint8_t> raw(peer.size()), out(peer.size());
+    bool failed = false;
+    const std::uint8_t next = 0x8F;
+    const auto ours = [&] {
         peer.rewind();
         orvanta::BaseResponse answer;
         orvanta::CommandScope scope(command, protocol, answer, std::chrono::seconds(5), stream);
-        const int result = protocol.readPacket(-1, scope);
-        benchmark::DoNotOptimize(result);
-        const auto t2 = Clock::now();
-        if (result != 0) {
-            state.SkipWithError("readPacket refused the packet");
-            break;
-        }
-        bare += t1 - t0;
-        ours += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDataSize));
-    if (bare.count() > 0) state.counters["vs_copy"] = std::chrono::duration<double>(ours) / bare;
+        failed |= protocol.readPacket(-1, scope) != 0;
+        if (trace) peer.write(&next, 1);
+    };
+    const auto reference = [&] {
+        peer.rewind();
+        failed |= !referenceRead(peer, raw, out);
+    };
+    for (auto _ : state) ours();
+    const int calls = static_cast<int>(std::max<std::size_t>(1, (1u << 20) / dataSize));
+    const orvanta::bench::Rounds rounds({ours, reference}, 21, calls);
+    if (failed) state.SkipWithError("a packet was refused");
+    orvanta::bench::reportRatio(state, "reference", rounds.ratio(0, 1));
+    state.counters["ns_per_byte"] = rounds.medianNanos(0) / static_cast<double>(dataSize);
+    state.counters["reference_ns_per_byte"] = rounds.medianNanos(1) / static_cast<double>(dataSize);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dataSize));
+}
+
+void BM_ReadPacket(benchmark::State& state) { readPacketOf(state, static_cast<std::size_t>(state.range(0)), false); }
+void BM_ReadPacketTraced(benchmark::State& state) { readPacketOf(state, static_cast<std::size_t>(state.range(0)), true); }
+
+// Making a V2 protocol (one per port a search tries) against making its transport alone.
+void BM_ConstructProtocolV2(benchmark::State& state) {
+    const auto make = [] { orvanta::ProtocolV2 protocol(std::make_unique<MemoryPeer>(std::vector<std::uint8_t>{}, 1, false)); };
+    const auto transportOnly = [] { MemoryPeer peer(std::vector<std::uint8_t>{}, 1, false); };
+    for (auto _ : state) make();
+    const orvanta::bench::Rounds rounds({make, transportOnly}, 21, 200);
+    orvanta::bench::reportRatio(state, "transport", rounds.ratio(0, 1));
+    state.counters["construct_us"] = rounds.medianNanos(0) / 1000;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReadPacket64KiB)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// The largest packet carries 65533 data bytes (LEN, which counts SEQ too, stops at 0xFFFF).
+BENCHMARK(BM_ReadPacket)->Arg(1024)->Arg(8192)->Arg(65533)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPacketTraced)->Arg(1024)->Arg(65533)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructProtocolV2)->Unit(benchmark::kMicrosecond);

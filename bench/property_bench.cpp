@@ -2,8 +2,9 @@
 // shape: one int member read or written through a virtual call. A standard getter costs one
 // virtual question to the notificator (tracking off) or one lookup by view in the touched set
 // (tracking on), never an allocation; a standard setter a comparison, the store and the touch
-// report. The last figure builds all 752 records against building the same members as plain
-// values.
+// report. The last figure builds a whole implementation object (the 752 records, its named
+// logger, an unconnected device object and the "classic_interface()" log line) against
+// building the same members as plain values.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -62,7 +62,9 @@ def kept(results):
     for bench in results.get("benchmarks", []):
         if bench.get("run_type") == "aggregate" or bench.get("error_occurred"):
             continue
-        name = bench["name"].split("/")[0]
+        # The family and its numeric arguments ("ReadPacket/1024"), not the harness's settings.
+        parts = bench["name"].split("/")
+        name = "/".join([parts[0]] + [p for p in parts[1:] if p.isdigit()])
         yield (name[3:] if name.startswith("BM_") else name), bench
 
 
@@ -109,6 +111,16 @@ def markdown(table, counted, results):
         "time over the limit's (1.0 as fast as the limit, 2.0 twice its time; below 1.0 faster",
         "than a reference such as iconv). Run `./scripts/bench` to measure on your machine,",
         "`./scripts/bench --record` to rewrite this page.",
+        "",
+        "Method: the figure and its baseline run in the same process against the same peer (one",
+        "peer thread serves every connection of a loopback row), in interleaved rounds whose order",
+        "rotates; the ratio is the median of the per-round ratios, with half the interquartile",
+        "range as its spread. The Beep rows time `NativeFiscalPrinter::beep` and run in fresh",
+        "processes: logging off (flag word 0), the default log (every flag bit, the rotating file",
+        "in a temporary folder) and every flag bit on the null sink. Each loopback row carries a",
+        "control, a second bare client against the first, which must read 1.00 ± 0.03. The",
+        "system calls are counted with strace on the client thread, the allocations by a",
+        "counting operator new of the benchmark program.",
         "",
         "Machine: {} ({} cores by nproc), {}, load average {} at the start.".format(
             cpu_model(), cores(), platform.platform(),

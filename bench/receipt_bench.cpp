@@ -1,11 +1,12 @@
 // A receipt of 100 items with Cyrillic names and one cash payment (100 sales, then the close),
-// through the command facade and the byte framing over loopback TCP to the in-process register
-// emulator, against the same bytes on a bare blocking socket to the same emulator. The bytes
-// are those the facade moved for its first receipt, recorded below the framing; the bare
-// replay writes each piece the facade wrote and reads as many bytes as the facade read before
-// its next write, so both drive the emulator through identical receipts. vs_bare is the
-// facade's time for a receipt over the bare time: texts converted, commands built, frames
-// checked, answers decoded and exchanges recorded, against the bytes alone.
+// through the command facade and the byte framing over loopback TCP, against the same bytes on
+// a bare blocking socket. The facade's first receipt goes to the in-process register emulator
+// and is recorded below the framing; after that a replay peer takes the emulator's place for
+// both clients (one thread serving both connections): it reads what the facade wrote and
+// answers with what the emulator answered, so the emulator's own time is in neither figure.
+// vs_bare is the facade's time for a receipt over the bare time, in interleaved rounds: texts
+// converted, commands built, frames checked, answers decoded and exchanges recorded, against
+// the bytes alone; a second bare client against the first is the control.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "device/protocol/protocol_v1.hpp"
 #include "emulator/emulator.hpp"
 #include "tools/io/io_layer.hpp"
+#include "tools/io/tcp_socket_io.hpp"
 #include "tools/log/logger.hpp"
 #include "tools/uri/create_io_layer.hpp"
 
@@ -35,18 +37,18 @@ constexpr int kItems = 100;
 struct Conversation {
     struct Step {
         bool write;
-        Bytes bytes;      // a write's bytes
-        std::size_t read;  // a read's byte count
+        Bytes bytes;  // what the facade wrote, or what it read before its next write
     };
     std::vector<Step> steps;
 
     void wrote(const void* data, std::size_t size) {
         const auto* p = static_cast<const std::uint8_t*>(data);
-        steps.push_back({true, Bytes(p, p + size), 0});
+        steps.push_back({true, Bytes(p, p + size)});
     }
-    void readBytes(std::size_t size) {
-        if (steps.empty() || steps.back().write) steps.push_back({false, {}, 0});
-        steps.back().read += size;
+    void readBytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        if (steps.empty() || steps.back().write) steps.push_back({false, {}});
+        steps.back().bytes.insert(steps.back().bytes.end(), p, p + size);
     }
 };
 
@@ -72,7 +74,7 @@ public:
     }
     std::int64_t readSome(void* data, std::size_t size) override {
         const auto n = inner_->readSome(data, size);
-        if (recording && n > 0) recording->readBytes(static_cast<std::size_t>(n));
+        if (recording && n > 0) recording->readBytes(data, static_cast<std::size_t>(n));
         return n;
     }
     using IoLayer::readSome;
@@ -101,7 +103,7 @@ public:
     }
     bool replay(const Conversation& conversation) {
         for (const auto& step : conversation.steps) {
-            if (step.write ? !sendAll(step.bytes.data(), step.bytes.size()) : !receive(step.read)) return false;
+            if (step.write ? !sendAll(step.bytes.data(), step.bytes.size()) : !receive(step.bytes.size())) return false;
         }
         return true;
     }
@@ -137,60 +139,113 @@ int sellReceipt(orvanta::NativeFiscalPrinter& printer) {
     return printer.closeCheck(amount5(total), none, none, none, 0, 0, 0, 0, 0, "Спасибо за покупку!").result;
 }
 
-void BM_Receipt100ItemsV1(benchmark::State& state) {
-    orvanta::emulator::Emulator emulator;
-    const auto endpoint = emulator.listenTcp();
-    auto owned = std::make_unique<RecordingLink>(orvanta::createIoLayerFromURI(endpoint.uri));
-    RecordingLink& link = *owned;
-    auto protocol = std::make_unique<orvanta::ProtocolV1>(std::move(owned));
-    protocol->setTimeout(std::chrono::seconds(5));
-    orvanta::NativeFiscalPrinter printer(std::move(protocol), true, emulator.settings().sysAdminPassword);
-    if (printer.connect().result != 0) {
-        state.SkipWithError("no connection to the emulator");
-        return;
-    }
-    if (const int r = printer.openSession().result; r != 0) {
-        state.SkipWithError(fmt::format("the emulator refused to open the shift: {}", r).c_str());
-        return;
-    }
+// The emulator's side of a recorded conversation, for every connection at its own place in
+// it: takes each write of the client, answers with what the client then read, and starts over
+// after the last step.
+class ReplayPeer {
+public:
+    explicit ReplayPeer(const Conversation& conversation)
+        : conversation_(conversation), peer_([this](int fd, std::shared_ptr<void>& state) { return serveOne(fd, state); }) {}
+    std::uint16_t port() const { return peer_.port(); }
 
-    Conversation receipt;
-    link.recording = &receipt;
-    const int first = sellReceipt(printer);
-    link.recording = nullptr;
-    if (first != 0) {
-        state.SkipWithError(fmt::format("the emulator refused the receipt: {}", first).c_str());
-        return;
-    }
-    BareSocket bare(endpoint.port);
-    // Into step, as the facade's connect did.
-    const std::uint8_t enq = orvanta::ProtocolV1::ENQ;
-    if (!bare.sendAll(&enq, 1) || !bare.receive(1)) {
-        state.SkipWithError("the emulator did not answer the bare ENQ");
-        return;
-    }
-
-    Clock::duration ours{}, baseline{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const int result = sellReceipt(printer);
-        const auto t1 = Clock::now();
-        const bool replayed = bare.replay(receipt);
-        const auto t2 = Clock::now();
-        if (result != 0 || !replayed) {
-            state.SkipWithError(result != 0 ? "a receipt through the facade failed" : "the bare replay failed");
-            break;
+private:
+    bool serveOne(int fd, std::shared_ptr<void>& state) {
+        if (!state) state = std::make_shared<std::size_t>(0);
+        auto& at = *static_cast<std::size_t*>(state.get());
+        const auto& steps = conversation_.steps;
+        const auto& expected = steps[at].bytes;
+        received_.resize(expected.size());
+        if (!orvanta::bench::receiveAll(fd, received_.data(), 1)) return false;
+        // The facade's connect brings the link into step first: ENQ, answered with NAK.
+        if (received_[0] == orvanta::ProtocolV1::ENQ && expected[0] != orvanta::ProtocolV1::ENQ) {
+            const std::uint8_t nak = orvanta::ProtocolV1::NAK;
+            return orvanta::bench::sendAll(fd, &nak, 1);
         }
-        ours += t1 - t0;
-        baseline += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (!orvanta::bench::receiveAll(fd, received_.data() + 1, received_.size() - 1) || received_ != expected)
+            return false;
+        at = (at + 1) % steps.size();
+        for (; !steps[at].write; at = (at + 1) % steps.size()) {
+            if (!orvanta::bench::sendAll(fd, steps[at].bytes)) return false;
+        }
+        return true;
     }
-    if (baseline.count() > 0 && state.iterations() > 0) {
-        state.counters["receipt_ms"] = std::chrono::duration<double, std::milli>(ours).count() / state.iterations();
-        state.counters["vs_bare"] = std::chrono::duration<double>(ours) / baseline;
-    }
+
+    const Conversation& conversation_;
+    Bytes received_;
+    orvanta::bench::LoopbackPeer peer_;
+};
+
+std::unique_ptr<orvanta::NativeFiscalPrinter> facadeOver(std::unique_ptr<ventrix::IoLayer> link) {
+    auto protocol = std::make_unique<orvanta::ProtocolV1>(std::move(link));
+    protocol->setTimeout(std::chrono::seconds(5));
+    return std::make_unique<orvanta::NativeFiscalPrinter>(std::move(protocol), false,
+                                                          orvanta::emulator::EmulatorSettings().sysAdminPassword);
 }
+
+void freshReceipt(benchmark::State& state) {
+    // The first receipt, through the emulator, recorded.
+    Conversation receipt;
+    {
+        orvanta::emulator::Emulator emulator;
+        const auto endpoint = emulator.listenTcp();
+        auto owned = std::make_unique<RecordingLink>(orvanta::createIoLayerFromURI(endpoint.uri));
+        RecordingLink& link = *owned;
+        auto printer = facadeOver(std::move(owned));
+        if (printer->connect().result != 0) {
+            state.SkipWithError("no connection to the emulator");
+            return;
+        }
+        if (const int r = printer->openSession().result; r != 0) {
+            state.SkipWithError(fmt::format("the emulator refused to open the shift: {}", r).c_str());
+            return;
+        }
+        link.recording = &receipt;
+        const int first = sellReceipt(*printer);
+        link.recording = nullptr;
+        if (first != 0) {
+            state.SkipWithError(fmt::format("the emulator refused the receipt: {}", first).c_str());
+            return;
+        }
+    }
+    if (receipt.steps.empty() || !receipt.steps.front().write) {
+        state.SkipWithError("the receipt did not begin with a write");
+        return;
+    }
+
+    // Every receipt after it, against the replay.
+    ReplayPeer peer(receipt);
+    auto printer = facadeOver(std::make_unique<ventrix::TcpSocketIO>("127.0.0.1", peer.port()));
+    if (printer->connect().result != 0) {
+        state.SkipWithError("no connection to the replay peer");
+        return;
+    }
+    BareSocket bare(peer.port()), control(peer.port());
+    bool failed = false;
+    const auto throughFacade = [&] { failed |= sellReceipt(*printer) != 0; };
+    const auto bareReplay = [&] { failed |= !bare.replay(receipt); };
+    const auto controlReplay = [&] { failed |= !control.replay(receipt); };
+    for (auto _ : state) {
+        const orvanta::bench::Rounds rounds({throughFacade, bareReplay, controlReplay}, 31, 1);
+        orvanta::bench::reportRatio(state, "bare", rounds.ratio(0, 1));
+        state.counters["control"] = rounds.ratio(2, 1).median;
+        state.counters["control_spread"] = rounds.ratio(2, 1).spread;
+        state.counters["receipt_ms"] = rounds.medianNanos(0) / 1e6;
+    }
+    if (failed) state.SkipWithError("a receipt failed");
+}
+
+// In a fresh process with the log-flag word 0: the receipt's own cost, without the log.
+void BM_Receipt100ItemsV1_LoggingOff(benchmark::State& state) {
+    orvanta::bench::countersFromFreshProcess(state, "FreshReceipt100ItemsV1",
+                                             {{"ORVANTA_LOG_FLAGS", "0"}, {"ORVANTA_LOG_PATH", "/dev/null"}});
+}
+
+const bool registered = [] {
+    if (orvanta::bench::inFreshProcess())
+        benchmark::RegisterBenchmark("FreshReceipt100ItemsV1", freshReceipt)->Iterations(1);
+    return true;
+}();
 
 }  // namespace
 
-BENCHMARK(BM_Receipt100ItemsV1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Receipt100ItemsV1_LoggingOff)->Iterations(1)->Unit(benchmark::kMillisecond);

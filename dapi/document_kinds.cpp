@@ -4,8 +4,11 @@
 #include <string>
 
 #include "dapi/check_builder.hpp"
+#include "dapi/correction_document.hpp"
+#include "dapi/day_document.hpp"
 #include "dapi/document.hpp"
 #include "dapi/result_codes.hpp"
+#include "dapi/registration_document.hpp"
 #include "dapi/status_document.hpp"
 
 namespace orvanta::dapi {
@@ -21,6 +24,13 @@ std::optional<boost::json::object> resultOf(const document& doc) {
 
 std::optional<boost::json::object> noResult(const document&) { return std::nullopt; }
 
+// A kind that is read, and so validated, but not carried out.
+template <auto Read>
+std::int32_t readOnly(document& doc) {
+    Read(doc.input);
+    return notImplemented(doc);
+}
+
 struct Kind {
     std::string_view path;
     bool readsInput;
@@ -28,15 +38,14 @@ struct Kind {
     std::optional<boost::json::object> (*result)(const document&);
 };
 
-// In the order paths are matched. The shift kinds are answered as not carried out until their
-// models and builders exist.
+// In the order paths are matched.
 const std::array<Kind, 6> kKinds{{
     {"service/status", false, buildStatusCommands, resultOf<status_result, &basic_doc_command::fillStatusResult>},
-    {"service/registration", true, notImplemented, noResult},
-    {"service/day/open", true, notImplemented, resultOf<day_result, &basic_doc_command::fillDayResult>},
-    {"service/day/close", true, notImplemented, resultOf<day_result, &basic_doc_command::fillDayResult>},
+    {"service/registration", true, readOnly<readRegistrationDocument>, noResult},
+    {"service/day/open", true, buildDayOpen, resultOf<day_result, &basic_doc_command::fillDayResult>},
+    {"service/day/close", true, buildDayClose, resultOf<day_result, &basic_doc_command::fillDayResult>},
     {"operation/check", true, buildCheck, resultOf<check_result, &basic_doc_command::fillCheckResult>},
-    {"operation/correction", true, notImplemented, noResult},
+    {"operation/correction", true, readOnly<readCorrectionDocument>, noResult},
 }};
 
 constexpr std::size_t kKindTextOffset = 10;

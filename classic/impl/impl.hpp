@@ -21,6 +21,7 @@
 #include "classic/impl/property.hpp"
 #include "device/protocol/base_response.hpp"
 #include "device/protocol/exceptions.hpp"
+#include "device/services/archive/archive_document.hpp"
 #include "device/services/tlv/tlv_values.hpp"
 #include "device/services/zelmor_fiscal_printer.hpp"
 
@@ -130,6 +131,8 @@ public:
     bool errorDescriptionRead = false;
     // Device function: how TLV data is shown as text.
     std::int32_t dataPresentation = 0;
+    // The documents read from the fiscal storage for the archive operations.
+    orvanta::ArchiveList archiveDocuments;
     // Device function: leave requisites sent to the storage unprinted.
     bool skipRequisitePrint = false;
     // Touched tracking, switched by the device function "use default property if not set by

@@ -39,8 +39,12 @@ std::uint8_t writeField(CommandCall& c) {
     Cell cell = cellOf(c);
     if (cell.refusal) return cell.refusal;
     Bytes value = c.args.rest();
-    if (value.size() != cell.field->size) return result::BAD_PARAMETERS;
-    if (!cell.field->text) {
+    if (cell.field->text) {
+        // A host sends a text with its own length; the register keeps it padded with zeros.
+        if (value.size() > cell.field->size) return result::BAD_PARAMETERS;
+        value.resize(cell.field->size, 0);
+    } else {
+        if (value.size() != cell.field->size) return result::BAD_PARAMETERS;
         const std::uint64_t v = ByteReader(value).unsignedOf(value.size());
         if (v < cell.field->min || v > cell.field->max) return result::BAD_PARAMETERS;
     }

@@ -36,8 +36,12 @@ void IoTrace::record(spdlog::logger& logger, Direction direction, std::int64_t r
     if (lastDirection_ == other && !pending(other).empty()) flushPending(logger, other);
     if (result > 0 && static_cast<std::size_t>(result) == requested) {
         writeLine(logger, direction, bytes, result);
-    } else {
-        appendText(pending(direction), bytes, result);
+    } else if (result != 0) {
+        // Pending text is kept behind its prefix, ready to be logged as it stands; a transfer
+        // that moved nothing adds no text.
+        std::string& text = pending(direction);
+        if (text.empty()) text.assign(prefixOf(direction));
+        appendText(text, bytes, result);
     }
 }
 
@@ -55,23 +59,20 @@ void IoTrace::writeLine(spdlog::logger& logger, Direction direction, const std::
     line_.assign(prefixOf(direction));
     const std::size_t textStart = line_.size();
     appendText(line_, data, result);
-    log(logger, textStart);
+    log(logger, line_, textStart);
 }
 
 void IoTrace::flushPending(spdlog::logger& logger, Direction direction) {
     std::string& text = pending(direction);
-    line_.assign(prefixOf(direction));
-    const std::size_t textStart = line_.size();
-    line_ += text;
+    log(logger, text, prefixOf(direction).size());
     text.clear();
-    log(logger, textStart);
 }
 
-void IoTrace::log(spdlog::logger& logger, std::size_t textStart) {
+void IoTrace::log(spdlog::logger& logger, const std::string& line, std::size_t textStart) {
     // Trailing white space of the text goes; the prefix keeps its blank.
-    std::size_t end = line_.size();
-    while (end > textStart && std::isspace(static_cast<unsigned char>(line_[end - 1]))) --end;
-    logger.log(spdlog::level::debug, spdlog::string_view_t(line_.data(), end));
+    std::size_t end = line.size();
+    while (end > textStart && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
+    logger.log(spdlog::level::debug, spdlog::string_view_t(line.data(), end));
 }
 
 }  // namespace ventrix

@@ -36,7 +36,7 @@ private:
     std::string& pending(Direction direction) { return direction == Read ? readPending_ : writePending_; }
     void flushPending(spdlog::logger& logger, Direction direction);
     void writeLine(spdlog::logger& logger, Direction direction, const std::uint8_t* data, std::int64_t result);
-    void log(spdlog::logger& logger, std::size_t textStart);
+    static void log(spdlog::logger& logger, const std::string& line, std::size_t textStart);
     static void appendText(std::string& out, const std::uint8_t* data, std::int64_t result);
 
     // The line being logged, kept so that its room is reused from one transfer to the next.

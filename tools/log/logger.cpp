@@ -2,24 +2,23 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include <fmt/format.h>
-#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "tools/log/line_formatter.hpp"
 #include "tools/log/system_info.hpp"
 
 namespace ventrix {
 namespace {
 
-constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%t] [%n] %^[%L] %v%$";
-constexpr const char* kEol = "\r\n";
 constexpr std::size_t kNameWidth = 32;
 constexpr char kEllipsis = '\x85';
 
@@ -32,6 +31,19 @@ struct ChosenSink {
     bool fileFallback = false;
 };
 
+// The log file's stdio buffer: a byte trace writes several lines an exchange, and a buffer of
+// 64 KiB writes them to the file in a tenth of the system calls that the default one takes.
+// One buffer serves every file of the process in turn: a rotating file closes the old file
+// before it opens the next, and only one file sink is ever made.
+spdlog::file_event_handlers largeFileBuffer() {
+    constexpr std::size_t size = 64 * 1024;
+    spdlog::file_event_handlers handlers;
+    handlers.after_open = [buffer = std::shared_ptr<char[]>(new char[size])](const spdlog::filename_t&, std::FILE* file) {
+        std::setvbuf(file, buffer.get(), _IOFBF, size);
+    };
+    return handlers;
+}
+
 ChosenSink makeSink(const LogConfig& config) {
     if (config.useCallback) return {std::make_shared<callback_sink>()};
     auto console = [] { return std::make_shared<spdlog::sinks::stderr_color_sink_mt>(spdlog::color_mode::automatic); };
@@ -39,9 +51,9 @@ ChosenSink makeSink(const LogConfig& config) {
     if (config.off) return {std::make_shared<spdlog::sinks::null_sink_mt>()};
     try {
         if (config.partSize == 0 && config.fileCount == 1)
-            return {std::make_shared<spdlog::sinks::basic_file_sink_mt>(config.path, false)};
-        return {std::make_shared<spdlog::sinks::rotating_file_sink_mt>(config.path, config.partSize,
-                                                                        config.fileCount, false)};
+            return {std::make_shared<spdlog::sinks::basic_file_sink_mt>(config.path, false, largeFileBuffer())};
+        return {std::make_shared<spdlog::sinks::rotating_file_sink_mt>(config.path, config.partSize, config.fileCount,
+                                                                        false, largeFileBuffer())};
     } catch (...) {
         // Nothing can be logged yet: the warning follows the start lines.
         return {console(), true};
@@ -49,7 +61,9 @@ ChosenSink makeSink(const LogConfig& config) {
 }
 
 bool initRootLogger(const spdlog::sink_ptr& sink, bool fileFallback) {
-    auto formatter = std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::local, kEol);
+    // The line form of the pattern "[%Y-%m-%d %H:%M:%S.%e] [%t] [%n] %^[%L] %v%$" in local
+    // time with CR LF, written by a formatter of its own that does only that.
+    auto formatter = std::make_unique<LineFormatter>();
     spdlog::set_formatter(formatter->clone());
 
     spdlog::logger root(fmt::format("{:<32}", "orvanta"), sink);

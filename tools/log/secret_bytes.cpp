@@ -61,30 +61,40 @@ bool isSecretByte(const void* p) {
 }
 
 void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_t size, std::string_view separator) {
-    static constexpr auto pairs = [] {
-        constexpr char digits[] = "0123456789ABCDEF";
-        std::array<std::array<char, 2>, 256> table{};
-        for (int b = 0; b < 256; ++b) table[b] = {digits[b >> 4], digits[b & 0x0F]};
-        return table;
-    }();
+    static constexpr char digits[] = "0123456789ABCDEF";
     if (size == 0) return;
     // A frame holds a secret or two at most, and most dumps none.
     const bool anySecret = anySecretIn(data, data + size);
     const std::size_t at = out.size();
-    out.resize(at + size * (2 + separator.size()) - separator.size());
+    const std::size_t step = 2 + separator.size();
+    // One spare byte: with a one-byte separator every byte is written as one four-byte store
+    // of its digits and the separator, the last separator falling into the spare byte.
+    out.resize(at + size * step + 1);
     char* o = out.data() + at;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (i) {
-            std::memcpy(o, separator.data(), separator.size());
-            o += separator.size();
+    if (!anySecret && separator.size() == 1) {
+        static constexpr auto pairs = [] {
+            std::array<std::array<char, 4>, 256> table{};
+            for (int b = 0; b < 256; ++b) table[b] = {digits[b >> 4], digits[b & 0x0F], 0, 0};
+            return table;
+        }();
+        for (std::size_t i = 0; i < size; ++i, o += 3) {
+            std::array<char, 4> cell = pairs[data[i]];
+            cell[2] = separator[0];
+            std::memcpy(o, cell.data(), 4);
         }
-        if (anySecret && isSecretByte(data + i)) {
-            o[0] = o[1] = '*';
-        } else {
-            std::memcpy(o, pairs[data[i]].data(), 2);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (anySecret && isSecretByte(data + i)) {
+                o[0] = o[1] = '*';
+            } else {
+                o[0] = digits[data[i] >> 4];
+                o[1] = digits[data[i] & 0x0F];
+            }
+            std::memcpy(o + 2, separator.data(), separator.size());
+            o += step;
         }
-        o += 2;
     }
+    out.resize(at + size * step - separator.size());
 }
 
 std::string secretAwareHex(const std::uint8_t* data, std::size_t size, const char* separator) {

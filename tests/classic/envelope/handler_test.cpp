@@ -96,5 +96,29 @@ TEST(Envelope, TheTraceClosesBeforeTheCallEndsAndTheHandlerWritesAfter) {
     EXPECT_EQ(impl.ResultCode.get(), -12);
 }
 
+// A new object holds an unconnected device object, the catalogue's defaults and the working
+// state every operation starts from; constructing it sends nothing anywhere.
+TEST(ImplObject, AFreshObjectIsUnconnectedWithItsDefaults) {
+    classic_interface owner;
+    classic_interface::Impl impl("fresh", &owner);
+    EXPECT_EQ(impl.owner, &owner);
+    ASSERT_NE(impl.device, nullptr);
+    EXPECT_FALSE(impl.device->nativePrinter()->getProtocol()->isConnected());
+    EXPECT_EQ(impl.ConnectionURI.get(), "serial://COM0?baudrate=4800&timeout=15000");
+    EXPECT_FALSE(impl.Connected.get());
+    EXPECT_EQ(impl.ResultCode.get(), 0);
+    EXPECT_EQ(impl.barcodeShowText, 1);
+    EXPECT_EQ(impl.stlvUnderConstruction, nullptr);
+    EXPECT_TRUE(impl.stlvLevels.empty());
+    EXPECT_FALSE(impl.productCodeSent);
+    EXPECT_TRUE(impl.autoReadDetailedErrorDescription);
+    EXPECT_FALSE(impl.errorDescriptionRead);
+    EXPECT_EQ(impl.dataPresentation, 0);
+    EXPECT_TRUE(impl.archiveDocuments.empty());
+    EXPECT_FALSE(impl.skipRequisitePrint);
+    EXPECT_FALSE(impl.useDefaultPropertyIfNotSetByUser);
+    EXPECT_TRUE(impl.touchedNames.empty());
+}
+
 }  // namespace
 }  // namespace orvanta::test

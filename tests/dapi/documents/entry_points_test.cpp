@@ -106,7 +106,9 @@ TEST(DocumentStates, InputThatIsNotJsonFailsParseWithTheLibrarysMessage) {
 }
 
 TEST(DocumentStates, KindsNotCarriedOutFailWithNine) {
-    OpenDocument d("/api/v2.0/service/registration", "{}");
+    OpenDocument d("/api/v2.0/service/registration",
+                   R"({"type": "reg_report", "user_name": "U", "user_inn": "7700000000", "tax_systems": 1,
+                       "rnm": "1", "cashier": "C", "ofd_inn": "7704211201"})");
     EXPECT_EQ(d.parse(), 9);
     EXPECT_EQ(d.text, R"({"code":9,"description":""})");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace orvanta::dapi::test {
 
 namespace {
@@ -69,6 +71,28 @@ bool OpenDocument::answerAll(const std::vector<Bytes>& answers) {
         if (input(i, answers[i]) != 0) return false;
     }
     return true;
+}
+
+ParsedDocument parseDocument(const char* path, const std::string& input, const char* config) {
+    OpenDocument d(path, input.c_str(), config);
+    ParsedDocument parsed;
+    parsed.code = d.parse();
+    parsed.text = d.text;
+    if (parsed.code != 0) {
+        parsed.description = std::string(boost::json::parse(d.text).at("description").as_string());
+        return parsed;
+    }
+    for (std::uint32_t i = 0; i < d.count; ++i) {
+        EXPECT_EQ(d.output(i), 0);
+        parsed.commands.emplace_back(d.text.begin(), d.text.end());
+    }
+    return parsed;
+}
+
+std::string testName(std::string_view what) {
+    std::string name;
+    for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 std::vector<Bytes> StatusAnswers::bodies() const {

@@ -3,6 +3,7 @@
 // that keep what each call wrote.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -49,6 +50,19 @@ private:
     api_context* context_;
     document* doc_;
 };
+
+// What parse made of a document: its code, what it wrote, the error description when it
+// failed, and every command's bytes when it did not.
+struct ParsedDocument {
+    std::int32_t code = -1;
+    std::string text;
+    std::string description;
+    std::vector<Bytes> commands;
+};
+ParsedDocument parseDocument(const char* path, const std::string& input, const char* config = nullptr);
+
+// A row's text as a test name: letters and digits, the rest "_".
+std::string testName(std::string_view what);
 
 // The five answers of a status document, in its command order, from the fields given.
 struct StatusAnswers {

@@ -88,6 +88,13 @@ TEST(ControlCommands, ReceiptsListTheClosedOnes) {
     EXPECT_EQ(control.execute("receipts"), "document=2 kind=sale lines=1 total=100 cash=200 change=100\nEND\n");
 }
 
+// A successful 0x6B answer carrying an ASCII text.
+Bytes errorTextAnswer(const std::string& text) {
+    Bytes answer = hex("6B 00");
+    answer.insert(answer.end(), text.begin(), text.end());
+    return answer;
+}
+
 TEST(ControlCommands, ErrorTextLinesSetWhat6BAnswersInWindows1251) {
     Emulator emulator;
     ControlCommands control(emulator);
@@ -107,10 +114,21 @@ TEST(ControlCommands, ErrorTextLinesSetWhat6BAnswersInWindows1251) {
     EXPECT_EQ(host.v1Exchange(hex("6B 4F")), hex("6B 00 CF E0 F0 EE EB FC"));
     EXPECT_EQ(host.v1Exchange(hex("6B 00")), hex("6B 00"));
     // A code without a text of its own keeps the built-in one.
-    Bytes builtIn = hex("6B 00");
-    const std::string text = "Incorrect command parameters";
-    builtIn.insert(builtIn.end(), text.begin(), text.end());
-    EXPECT_EQ(host.v1Exchange(hex("6B 33")), builtIn);
+    EXPECT_EQ(host.v1Exchange(hex("6B 33")), errorTextAnswer("Incorrect command parameters"));
+}
+
+// A refusal forced by the result knob is what the register last answered, so 0x6B without an
+// argument describes it; a refused 0x6B itself leaves the last result alone.
+TEST(ControlCommands, AForcedResultIsTheLastResultThat6BDescribes) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    ASSERT_EQ(control.execute("error-text 115 Not in this mode"), "OK\n");
+    ASSERT_EQ(control.execute("fault result code=13 value=115"), "OK\n");
+    ASSERT_EQ(control.execute("fault result code=6B value=55"), "OK\n");
+    RawHost host = connectTo(emulator.listenTcp());
+    EXPECT_EQ(host.v1Exchange(hex("13 1E 00 00 00")), hex("13 73"));
+    EXPECT_EQ(host.v1Exchange(hex("6B")), hex("6B 37"));
+    EXPECT_EQ(host.v1Exchange(hex("6B")), errorTextAnswer("Not in this mode"));
 }
 
 // Every fault the knobs know is named by "help", taken by "fault" and described in the

@@ -57,6 +57,26 @@ TEST(Tables, TextFieldOfFortyBytesKeepsItsText) {
     EXPECT_EQ(r.state([](RegisterState& s) { return s.settings.tables.text(2, 5, 2); }), "Кассир");
 }
 
+// A host sends a text with its own length: a shorter one is kept padded with zeros, one longer
+// than the field is refused and leaves the stored text as it was.
+TEST(Tables, TextShorterThanItsFieldIsPaddedWithZeros) {
+    RegisterBench r;
+    const std::string name = ventrix::utf8ToCp1251("Петров");
+    Bytes padded(name.begin(), name.end());
+    padded.resize(21, 0);
+    ASSERT_EQ(hexOf(r.run("1E " + PW + "02 1E 00 02 " + hexOf(Bytes(name.begin(), name.end())))), "1E 00");
+    EXPECT_EQ(hexOf(r.run("1F " + PW + "02 1E 00 02")), "1F 00 " + hexOf(padded));
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.settings.tables.text(2, 30, 2); }), "Петров");
+
+    EXPECT_EQ(r.result("1E " + PW + "02 1E 00 02 " + hexOf(Bytes(22, 0x41))), 51);
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.settings.tables.text(2, 30, 2); }), "Петров");
+
+    ASSERT_EQ(hexOf(r.run("1E " + PW + "02 1E 00 02 " + hexOf(Bytes(21, 0x41)))), "1E 00");
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.settings.tables.text(2, 30, 2); }), std::string(21, 'A'));
+    ASSERT_EQ(hexOf(r.run("1E " + PW + "02 1E 00 02")), "1E 00");
+    EXPECT_EQ(hexOf(r.run("1F " + PW + "02 1E 00 02")), "1F 00 " + hexOf(Bytes(21, 0)));
+}
+
 TEST(Tables, StructureOfTablesAndFields) {
     RegisterBench r;
     std::string name = ventrix::utf8ToCp1251("Налоговые ставки");

@@ -1,7 +1,11 @@
 #include "tools/log/secret_bytes.hpp"
 
 #include <array>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,27 @@ TEST(SecretBytes, NestedGuardsReleaseIndependently) {
     }
     EXPECT_EQ(secretAwareHex(frame.data(), frame.size()), "** ** 03 04");
     EXPECT_EQ(secretAwareHex(frame.data(), 0), "");
+}
+
+// The dump is appended in place, with the fast form (no secret, a one-byte separator) and the
+// careful one agreeing on every byte value.
+TEST(SecretBytes, AppendedDumpsOfEveryByteInEverySeparator) {
+    std::vector<std::uint8_t> all(256);
+    for (int b = 0; b < 256; ++b) all[b] = static_cast<std::uint8_t>(b);
+    for (const std::string separator : {"", " ", ":-"}) {
+        std::string expected = "<- ";
+        for (int b = 0; b < 256; ++b) {
+            if (b) expected += separator;
+            expected += fmt::format("{:02X}", b);
+        }
+        std::string out = "<- ";
+        ventrix::appendSecretAwareHex(out, all.data(), all.size(), separator);
+        EXPECT_EQ(out, expected) << "'" << separator << "'";
+        const ventrix::SecretBytes guard(all.data() + 1, 1);
+        out = "<- ";
+        ventrix::appendSecretAwareHex(out, all.data(), 3, separator);
+        EXPECT_EQ(out, "<- 00" + separator + "**" + separator + "02") << "'" << separator << "'";
+    }
 }
 
 // A finder that hides every byte after the first zero byte of its region: what is secret
