@@ -1,6 +1,7 @@
-// A declarative document answered with random bytes. The input is cut into answers, each a
-// length byte and that many bytes; answer k goes to command k modulo the command count (so a
-// command may be answered twice), then the record is asked for. Every call must return one of
+// Declarative documents answered with random bytes: the status document, then a receipt of
+// three items, one of them marked. The input is cut into answers, each a length byte and that
+// many bytes; answer k goes to command k modulo the command count (so a command may be
+// answered twice), then the record is asked for. Every call must return one of
 // its listed codes, nothing may be thrown, and a record must be a JSON object that says
 // "done" exactly when every answer was taken.
 #include <cstdint>
@@ -18,17 +19,23 @@ namespace {
 
 using namespace orvanta::dapi;
 
+constexpr const char* kReceipt = R"({"operation_type": "in", "tax_system_type": 1, "cashier": "Ann",
+    "items": [{"name": "Milk", "price": 10, "quantity": 1},
+              {"name": "Shoes", "price": 20.5, "quantity": 2, "item_code": {"codes": ["AQIDBAUG"]}},
+              {"name": "Bread", "price": 5, "quantity": 3}], "total_cash": 100})";
+
 struct Document {
+    Document(const char* path, const char* input) : doc(dapi_fr_doc_open(context, path, input)) {}
     api_context* context = dapi_fr_init(nullptr);
-    document* doc = dapi_fr_doc_open(context, "/api/v2.0/service/status", "");
+    document* doc;
     ~Document() {
         dapi_fr_doc_close(doc);
         dapi_fr_deinit(context);
     }
 };
 
-void answerAll(const std::uint8_t* data, std::size_t size) {
-    Document d;
+void answerAll(const char* path, const char* input, const std::uint8_t* data, std::size_t size) {
+    Document d(path, input);
     FUZZ_CHECK(d.doc != nullptr);
     std::string buffer(4096, '\0');
     std::uint32_t length = 0;
@@ -71,7 +78,8 @@ void answerAll(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        answerAll(data, size);
+        answerAll("/api/v2.0/service/status", "", data, size);
+        answerAll("/api/v2.0/operation/check", kReceipt, data, size);
     } catch (...) {
         FUZZ_CHECK(!"an entry point or the record it wrote let an exception out");
     }

@@ -32,6 +32,14 @@ Setter numberInto(T FiscalStorage::*part, std::uint64_t min, std::uint64_t max) 
     };
 }
 
+// A number of 0 to 65535 for how documents are read back.
+Setter readingNumber(std::size_t FsTlvReading::*part) {
+    return [=](FiscalStorage& fs, std::string_view v) {
+        auto n = number(v, 0xFFFF);
+        return n && (fs.tlvReading.*part = *n, true);
+    };
+}
+
 bool setMarking(FiscalStorage& fs, std::string_view v) {
     FsMarking& m = fs.marking;
     if (v == "none") m.serverAnswer = MarkingServerAnswer::NoBlock;
@@ -85,27 +93,15 @@ const std::pair<std::string_view, Setter>& setterOf(std::string_view key) {
              auto n = number(v, 0xFFFF);
              return n && *n > 0 && (fs.notifications.blockSize = static_cast<std::uint16_t>(*n), true);
          }},
-        {"tlv-block",
-         [](FiscalStorage& fs, std::string_view v) {
-             auto n = number(v, 0xFFFF);
-             return n && (fs.tlvReading.blockSize = *n, true);
-         }},
-        {"tlv-surplus",
-         [](FiscalStorage& fs, std::string_view v) {
-             auto n = number(v, 0xFFFF);
-             return n && (fs.tlvReading.surplus = *n, true);
-         }},
+        {"tlv-block", readingNumber(&FsTlvReading::blockSize)},
+        {"tlv-surplus", readingNumber(&FsTlvReading::surplus)},
         {"tlv-end",
          [](FiscalStorage& fs, std::string_view v) {
              if (v != "refuse" && v != "empty") return false;
              fs.tlvReading.emptyAtEnd = v == "empty";
              return true;
          }},
-        {"tlv-refuse-block",
-         [](FiscalStorage& fs, std::string_view v) {
-             auto n = number(v, 0xFFFF);
-             return n && (fs.tlvReading.refuseBlock = *n, true);
-         }},
+        {"tlv-refuse-block", readingNumber(&FsTlvReading::refuseBlock)},
         {"marking-storage",
          [](FiscalStorage& fs, std::string_view v) {
              auto n = number(v, 0xFF);

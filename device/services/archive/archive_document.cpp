@@ -1,6 +1,5 @@
 #include "device/services/archive/archive_document.hpp"
 
-#include <limits>
 #include <string>
 
 #include <boost/crc.hpp>
@@ -18,7 +17,6 @@ constexpr std::uint16_t kTicketStlv = 107;
 constexpr std::uint16_t kTicketTime = 1012;
 constexpr std::uint16_t kOperatorSign = 1078;
 constexpr std::uint16_t kOperatorInn = 1017;
-constexpr std::size_t kMaxDocumentBytes = std::numeric_limits<std::uint16_t>::max();
 constexpr char kMagic[] = {'C', 'R', 'P', 'T'};
 
 const tlv::AbstractTLV* topLevel(const tlv::TlvList& list, std::uint16_t tag) {
@@ -39,7 +37,7 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 // A record's length field is the number of bytes it carries, whatever the document says.
 std::uint16_t recordLength(const ArchiveDocument& doc, std::size_t index) {
-    if (doc.bytes.size() > kMaxDocumentBytes)
+    if (doc.bytes.size() > kMaxArchiveDocumentBytes)
         throw OutOfRangeException(fmt::format("archive document {} has {} bytes, more than a record holds",
                                               index, doc.bytes.size()));
     return static_cast<std::uint16_t>(doc.bytes.size());
@@ -70,7 +68,7 @@ void addFDOTicketToDoc(ArchiveDocument& doc) {
         approval.add(std::make_unique<tlv::StringTLV>(kOperatorInn, std::string(value.begin(), value.end())));
     }
     const auto wire = tlv::toBytes(approval);
-    if (doc.bytes.size() + wire.size() > kMaxDocumentBytes)
+    if (doc.bytes.size() + wire.size() > kMaxArchiveDocumentBytes)
         throw OutOfRangeException(fmt::format("document of {} bytes can't take the operator ticket of {} bytes: "
                                               "a document holds at most 65535",
                                               doc.bytes.size(), wire.size()));

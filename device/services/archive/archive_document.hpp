@@ -4,6 +4,7 @@
 // The file: "CRPT", the number N of documents, N offsets (u32, counted from the end of the
 // offset table), then per document its type (u16), its length L (u16) and its L bytes of TLV
 // data; with the CRC option, the CRC-32 of everything before it. All numbers little-endian.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,9 @@
 #include "device/services/tlv/tlv_values.hpp"
 
 namespace orvanta {
+
+// No document has more bytes than its record's 16-bit length counts.
+inline constexpr std::size_t kMaxArchiveDocumentBytes = 0xFFFF;
 
 struct ArchiveDocument {
     std::uint8_t type = 0;  // the registration document has 1

@@ -19,25 +19,23 @@ constexpr std::uint16_t kDocumentNumberTag = 1040;
 constexpr std::uint8_t kRegistrationType = 1;
 // The low half of the long state's mode byte while the storage has data to hand out.
 constexpr std::uint8_t kDataOutputMode = 1;
-// No document has more bytes than a 16-bit length counts: a storage that hands out more for
-// one transfer is not to be followed any further.
-constexpr std::size_t kMaxDocumentBytes = 0xFFFF;
 
 bool dataOutputPending(ZelmorFiscalPrinter& device) {
     return (device.nativePrinter()->readLongStatus().mode & 0x0F) == kDataOutputMode;
 }
 
 // Reads 0xFF3B blocks until the storage refuses or hands out an empty one (a register that
-// answers 0 with no bytes must not keep us here), appending them to `into` when given.
+// answers 0 with no bytes must not keep us here), appending them to `into` when given. A
+// storage that hands out more than any document holds is not followed any further.
 void readRemainingBlocks(ZelmorFiscalPrinter& device, std::vector<std::uint8_t>* into) {
     std::size_t total = 0;
     for (;;) {
         const auto block = device.nativePrinter()->fsDocTLVRead();
         if (block.result != 0 || block.tlv.empty()) return;
         total += block.tlv.size();
-        if (total > kMaxDocumentBytes)
+        if (total > kMaxArchiveDocumentBytes)
             throw OutOfRangeException(fmt::format("the fiscal storage hands out more than {} bytes for one document",
-                                                  kMaxDocumentBytes));
+                                                  kMaxArchiveDocumentBytes));
         if (into) into->insert(into->end(), block.tlv.begin(), block.tlv.end());
     }
 }
@@ -71,7 +69,7 @@ ArchiveList ZelmorFiscalPrinter::beginReadArchive() {
         doc.bytes = first.tlv;
         if (dataOutputPending(*this)) readRemainingBlocks(*this, &doc.bytes);
     }
-    if (doc.bytes.size() > kMaxDocumentBytes)
+    if (doc.bytes.size() > kMaxArchiveDocumentBytes)
         throw OutOfRangeException(fmt::format("registration document of {} bytes", doc.bytes.size()));
     doc.length = static_cast<std::uint16_t>(doc.bytes.size());
     *doc.tlvs = parsed(doc.bytes);

@@ -280,6 +280,14 @@ TEST(CheckBuilder, ANameTakesQuestionMarksForMissingCharacters) {
     EXPECT_EQ(tail(parsed.commands[1], kName), (Bytes{'T', 'e', 'a', ' ', '?'}));
 }
 
+TEST(CheckBuilder, ANameLongerThanItsFieldIsCut) {
+    auto check = simpleCheck();
+    check["items"].as_array()[0].as_object()["name"] = std::string(200, 'n');
+    const auto parsed = parseCheck(check);
+    ASSERT_EQ(parsed.code, 0) << parsed.description;
+    EXPECT_EQ(tail(parsed.commands[1], kName), Bytes(128, 'n'));
+}
+
 TEST(CheckBuilder, ARequisiteNoCommandCanCarryFails) {
     auto check = simpleCheck();
     check["cashier"] = std::string(65530, 'a');

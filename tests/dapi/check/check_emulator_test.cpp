@@ -11,10 +11,8 @@
 
 #include "dapi/api.hpp"
 #include "dapi/close_check.hpp"
-#include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
-#include "tests/support/dapi_runner.hpp"
-#include "tools/io/io_layer.hpp"
+#include "tests/support/dapi_register.hpp"
 
 namespace {
 
@@ -33,35 +31,18 @@ std::string threeItemSale(double cash) {
 }
 
 // An emulated register with its shift open and a facade connected to it over TCP.
-class CheckOnTheRegister {
+class CheckOnTheRegister : public testsupport::DapiRegister {
 public:
-    explicit CheckOnTheRegister(emu::Framing framing) : emulator_([framing] {
-        emu::EmulatorSettings settings;
-        settings.framing = framing;
-        return settings;
-    }()) {
-        emulator_.model().with([](emu::RegisterState& s) {
+    explicit CheckOnTheRegister(emu::Framing framing) : DapiRegister(framing) {
+        emulator().model().with([](emu::RegisterState& s) {
             s.books.shift = {true, 1, emu::registerNow(s)};
             s.fs.sessionOpen = true;
             s.fs.sessionNumber = 1;
             s.fs.sessionOpenedAt = emu::registerNow(s);
             emu::syncMode(s);
         });
-        const std::string uri = emulator_.listenTcp().uri + "&timeout=2000";
-        printer_ = std::make_unique<orvanta::NativeFiscalPrinter>(
-            orvanta::getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri)), true);
     }
-    ~CheckOnTheRegister() { orvanta::dapi::dapi_fr_deinit(context_); }
-
-    emu::Emulator& emulator() { return emulator_; }
-    testsupport::DapiRun run(const std::string& input) {
-        return testsupport::runDocument(*printer_, context_, kCheckPath, input);
-    }
-
-private:
-    emu::Emulator emulator_;
-    std::unique_ptr<orvanta::NativeFiscalPrinter> printer_;
-    orvanta::dapi::api_context* context_ = orvanta::dapi::dapi_fr_init(nullptr);
+    testsupport::DapiRun run(const std::string& input) { return DapiRegister::run(kCheckPath, input); }
 };
 
 bool holds(const Bytes& tlv, const Bytes& part) {

@@ -10,38 +10,24 @@
 
 #include "dapi/api.hpp"
 #include "device/protocol/device_dates.hpp"
-#include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
-#include "tests/support/dapi_runner.hpp"
+#include "tests/support/dapi_register.hpp"
 #include "tests/support/subprocess.hpp"
-#include "tools/io/io_layer.hpp"
 
 namespace {
 
 namespace emu = orvanta::emulator;
-using orvanta::dapi::api_context;
 
 constexpr const char* kStatusPath = "/api/v2.0/service/status";
 
 emu::Framing framingNamed(const std::string& name) { return name == "v2" ? emu::Framing::V2 : emu::Framing::V1; }
 
 // An emulated register and a facade connected to it over TCP.
-class StatusOnTheRegister {
+class StatusOnTheRegister : public testsupport::DapiRegister {
 public:
-    explicit StatusOnTheRegister(emu::Framing framing) : emulator_([framing] {
-        emu::EmulatorSettings settings;
-        settings.framing = framing;
-        return settings;
-    }()) {
-        const std::string uri = emulator_.listenTcp().uri + "&timeout=2000";
-        printer_ = std::make_unique<orvanta::NativeFiscalPrinter>(
-            orvanta::getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri)), true);
-    }
-    ~StatusOnTheRegister() { orvanta::dapi::dapi_fr_deinit(context_); }
+    using DapiRegister::DapiRegister;
 
-    emu::Emulator& emulator() { return emulator_; }
-
-    testsupport::DapiRun run() { return testsupport::runDocument(*printer_, context_, kStatusPath, ""); }
+    testsupport::DapiRun run() { return DapiRegister::run(kStatusPath, ""); }
 
     // The record's result after a run that must end "done".
     boost::json::value result() {
@@ -56,11 +42,6 @@ public:
         EXPECT_TRUE(record.at("error").is_null());
         return record.at("result");
     }
-
-private:
-    emu::Emulator emulator_;
-    std::unique_ptr<orvanta::NativeFiscalPrinter> printer_;
-    api_context* context_ = orvanta::dapi::dapi_fr_init(nullptr);
 };
 
 // What the pinned zones make of the register's local 2025-06-30 12:00 and of that day.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -12,13 +14,12 @@
 
 #include "device/protocol/device_dates.hpp"
 #include "device/protocol/exceptions.hpp"
+#include "tests/services/archive/tlv_bytes.hpp"
 #include "tests/support/emulated_device.hpp"
 #include "tests/support/log_lines.hpp"
 
 namespace orvanta::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 const bool caught = testsupport::LogLines::catchAll();
 
@@ -26,28 +27,6 @@ constexpr std::uint16_t kFsDocRequest = 0xFF3A;
 constexpr std::uint16_t kFsDocRead = 0xFF3B;
 constexpr std::uint16_t kLongStatus = 0x11;
 constexpr std::uint16_t kFsBuffer = 0xFF30;
-
-void le16(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-Bytes tlvBytes(std::uint16_t tag, const Bytes& value) {
-    Bytes out;
-    le16(out, tag);
-    le16(out, static_cast<std::uint32_t>(value.size()));
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes number32(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}; }
 
 // A document's TLVs: its number (1040), the operator's INN (1017), a name of `filler` bytes.
 Bytes documentTlv(std::uint32_t number, std::size_t filler = 20) {
@@ -89,14 +68,21 @@ std::vector<Record> splitArchive(const Bytes& file, bool crc) {
     return records;
 }
 
-std::int32_t codeOf(const std::function<void()>& call) {
+struct Failure {
+    std::int32_t code = 0;
+    std::string message;
+};
+
+Failure failureOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const Exception& e) {
-        return e.code();
+        return {e.code(), e.what()};
     }
-    return 0;
+    return {};
 }
+
+std::int32_t codeOf(const std::function<void()>& call) { return failureOf(call).code; }
 
 class ArchiveOn : public testing::TestWithParam<emu::Framing> {
 protected:
@@ -250,6 +236,7 @@ struct BadAnswer {
     std::vector<std::string> control;  // lines of the control channel
     std::uint32_t document;
     std::int32_t code;
+    const char* message;  // a part of the failure's text
 };
 
 TEST_P(ArchiveOn, BadAnswersFailClearlyAndLeaveTheListAsItWas) {
@@ -257,11 +244,11 @@ TEST_P(ArchiveOn, BadAnswersFailClearlyAndLeaveTheListAsItWas) {
     storeDocument(4, 3, Bytes{0x10, 0x04, 0x20, 0x00, 'a', 'b'}, false);
     storeDocument(5, 3, cat({tlvBytes(1040, number32(5)), tlvBytes(1077, Bytes(65535 - 8 - 4 - 20, 0))}), true);
     const BadAnswer cases[] = {
-        {"refused request", {"fault result code=FF3A value=3"}, 2, 3},
-        {"refused mid-document", {"fs tlv-block=8 tlv-refuse-block=3"}, 2, 2},
-        {"more bytes than announced", {"fs tlv-surplus=3"}, 2, -9},
-        {"TLV that does not parse", {}, 4, -9},
-        {"ticket past 65535", {"fs tlv-block=200"}, 5, -9},
+        {"refused request", {"fault result code=FF3A value=3"}, 2, 3, ""},
+        {"refused mid-document", {"fs tlv-block=8 tlv-refuse-block=3"}, 2, 2, ""},
+        {"more bytes than announced", {"fs tlv-surplus=3"}, 2, -9, "document 2: "},
+        {"TLV that does not parse", {}, 4, -9, ""},
+        {"ticket past 65535", {"fs tlv-block=200"}, 5, -9, "can't take the operator ticket"},
     };
     auto list = device->beginReadArchive();
     device->addDocToArchive(3, list);
@@ -269,7 +256,9 @@ TEST_P(ArchiveOn, BadAnswersFailClearlyAndLeaveTheListAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& line : c.control) reg.control(line);
-        EXPECT_EQ(codeOf([&] { device->addDocToArchive(c.document, list); }), c.code);
+        const auto failure = failureOf([&] { device->addDocToArchive(c.document, list); });
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
         ASSERT_EQ(list.size(), 2u);
         EXPECT_EQ(list[1].bytes, second);
         reg.control("clear");
@@ -299,6 +288,11 @@ TEST_P(ArchiveOn, ARegisterAnsweringEmptyBlocksForeverEndsTheReading) {
     EXPECT_EQ(doc.bytes, storedTlv(3));
 }
 
+TEST_P(ArchiveOn, AStorageThatNeverStopsHandingOutDataIsNotFollowedPastAnyDocumentsSize) {
+    reg.control("fs tlv-block=250 tlv-surplus=65535");
+    EXPECT_EQ(codeOf([&] { device->beginReadArchive(); }), -9);
+}
+
 TEST_P(ArchiveOn, ALostConnectionFailsWithMinusOne) {
     reg.control("fault close-mid-answer code=FF3B");
     EXPECT_EQ(codeOf([&] { device->readDocument(3, false); }), -1);
@@ -326,6 +320,7 @@ TEST_P(ArchiveOn, NoCommandOfAnotherThreadLandsInsideADocumentTransfer) {
     done = true;
     poller.join();
     ASSERT_EQ(list.size(), 11u);
+    EXPECT_GT(reg.requestsOf(kFsBuffer).size(), 0u);
 
     bool inTransfer = false;
     std::size_t transfers = 0;

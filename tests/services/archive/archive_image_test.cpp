@@ -11,12 +11,11 @@
 #include "device/services/tlv/tag_info.hpp"
 #include "device/services/tlv/tlv_parse.hpp"
 #include "device/services/zelmor_fiscal_printer.hpp"
+#include "tests/services/archive/tlv_bytes.hpp"
 #include "tests/support/subprocess.hpp"
 
 namespace orvanta::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The common CRC-32 bit by bit (reflected polynomial 0xEDB88320, initial and final
 // 0xFFFFFFFF), independent of the library's.
@@ -27,29 +26,6 @@ std::uint32_t bitwiseCrc32(const Bytes& data) {
         for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
-}
-
-void le16(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void le32(Bytes& out, std::uint32_t v) {
-    le16(out, v & 0xFFFF);
-    le16(out, v >> 16);
-}
-
-Bytes tlvBytes(std::uint16_t tag, const Bytes& value) {
-    Bytes out;
-    le16(out, tag);
-    le16(out, static_cast<std::uint32_t>(value.size()));
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 // A parsed document of that type and those TLV bytes.
