@@ -35,6 +35,8 @@ RegisterState initialState(const EmulatorSettings& s) {
     if (s.widePlatform) state.model = ModelParameters::widePlatform();
     state.passwords = Passwords(s.operatorPassword, s.sysAdminPassword);
     state.model.adminPassword = s.sysAdminPassword;
+    applyModelProfile(state, s.model);
+    if (s.tables) state.settings.tables = *s.tables;
     return state;
 }
 

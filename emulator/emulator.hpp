@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "emulator/announce/announcer.hpp"
 #include "emulator/model/dispatcher.hpp"
+#include "emulator/model/model_profiles.hpp"
 #include "emulator/model/register_model.hpp"
 #include "emulator/session/faults.hpp"
 #include "emulator/session/journal.hpp"
@@ -31,6 +33,10 @@ struct EmulatorSettings {
     // A platform register (model parameter 23) that takes commands of up to 300 bytes, more
     // than a byte frame holds; otherwise the narrow default model.
     bool widePlatform = false;
+    // The register model it stands for (the default register is kind 0).
+    ModelProfile model = ModelProfile::Kind0;
+    // The settings tables it starts with; the built-in ones when not given.
+    std::optional<TableStore> tables;
     ResponderSettings responder;
     std::chrono::milliseconds byteTimeout{500};
     JournalLimits journalLimits;

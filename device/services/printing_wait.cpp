@@ -38,11 +38,11 @@ bool ZelmorFiscalPrinter::readShortStatus() {
 
 std::int32_t ZelmorFiscalPrinter::waitWhilePrinting(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto next = std::chrono::steady_clock::now();
     for (;;) {
-        next += kPrintingPollPeriod;
-        if (next > deadline) return kOperationTimeout;
-        std::this_thread::sleep_until(next);
+        // A pause after every answer, however long the exchange took: the register gets time
+        // to print between two polls.
+        if (std::chrono::steady_clock::now() + kPrintingPollPeriod > deadline) return kOperationTimeout;
+        std::this_thread::sleep_for(kPrintingPollPeriod);
         const auto state = nativePrinter()->readShortStatus();
         if (state.result != 0 || state.advancedMode != kPrintingOperation) return state.result;
     }

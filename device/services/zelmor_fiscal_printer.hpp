@@ -43,6 +43,8 @@ public:
     // The model-parameter cache, read from the register first when it is not complete (the
     // register's refusal then fails with its code).
     DeviceProperties& getDeviceProperties() override;
+    // The cache as it stands, without reading anything.
+    const DeviceProperties& properties() const noexcept { return properties_; }
     DeviceTables* tables() noexcept { return tables_.get(); }
     // The register's own text for codes 1 to 255 (what 0x6B can carry), read once per code
     // and kept for the life of the object; the local text of the code in the process

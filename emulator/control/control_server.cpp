@@ -32,6 +32,8 @@ std::string helpText() {
         "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"
         "   notification-block, marking-storage, phase)\n"
         "error-text CODE TEXT (CODE 0-255, TEXT in UTF-8)\n"
+        "model kind0|kind1|kind2|legacy\n"
+        "print-polls N (short-state answers that show the printer busy after each printing)\n"
         "clear\n"
         "faults\n"
         "reset\n"
@@ -89,6 +91,21 @@ std::string ControlCommands::execute(std::string_view line) {
         auto text = parseErrorText(line.substr(std::min(line.size(), word.size() + 1)), error);
         if (!text) return "ERROR " + error + "\n";
         emulator_.model().with([&](RegisterState& s) { s.errorTexts[text->first] = std::move(text->second); });
+        return "OK\n";
+    }
+    if (word == "model") {
+        const auto profile = modelProfileNamed(line.substr(std::min(line.size(), word.size() + 1)));
+        if (!profile) return "ERROR model takes kind0, kind1, kind2 or legacy\n";
+        emulator_.model().with([&](RegisterState& s) { applyModelProfile(s, *profile); });
+        return "OK\n";
+    }
+    if (word == "print-polls") {
+        const std::string_view digits = line.substr(std::min(line.size(), word.size() + 1));
+        std::uint32_t polls = 0;
+        const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), polls);
+        if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size())
+            return "ERROR print-polls needs a number 0-4294967295\n";
+        emulator_.model().with([&](RegisterState& s) { s.printer.busyPolls = polls; });
         return "OK\n";
     }
     if (word == "reset") {

@@ -48,6 +48,10 @@ Execution Dispatcher::execute(const Bytes& request, const ConnectionTraits& conn
         // A forced refusal is what the register last answered, as 0x6B without an argument
         // then describes it.
         if (ex.code != 0x6B) reg_.with([&](RegisterState& s) { s.lastResult = ex.result; });
+    } else if (reg_.with([&](RegisterState& s) { return s.unsupported.count(ex.code) != 0; })) {
+        ex.result = result::NOT_SUPPORTED;
+        ex.answer = shortAnswer(ex.code, ex.result);
+        reg_.with([&](RegisterState& s) { s.lastResult = ex.result; });
     } else if (const CommandSpec* spec = table_.find(ex.code)) {
         run(*spec, request, connection, ex);
     } else {

@@ -31,6 +31,7 @@ bool advancedGraphics(const RegisterState& reg) { return (reg.model.flags & ADVA
 
 std::uint8_t printed(CommandCall& c, PrintedLine line) {
     c.reg.printer.journal.push_back(std::move(line));
+    c.reg.printer.startPrinting();
     c.answer.u8(c.operatorNumber);
     return result::OK;
 }
@@ -51,6 +52,7 @@ std::uint8_t title(CommandCall& c) {
     line.text = printedText(c.args.bytes(30));
     line.number = c.args.u16();
     c.reg.printer.journal.push_back(line);
+    c.reg.printer.startPrinting();
     c.answer.u8(c.operatorNumber).u16(static_cast<std::uint16_t>(line.number));
     return result::OK;
 }

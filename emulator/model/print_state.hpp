@@ -57,6 +57,19 @@ struct PrinterState {
     std::map<std::uint16_t, Bytes> graphics512;  // 0x4E
     std::map<std::uint8_t, Bytes> dataBlocks;    // 0xDD, by block number
     std::uint16_t titleNumber = 0;
+    // The printing simulation: after each printing command (and the shift opening, which
+    // prints) the next `busyPolls` short-state answers (0x10, 0xD1) show the printer busy,
+    // submode 5. 0, the default: printing takes no time.
+    std::uint32_t busyPolls = 0;
+    std::uint32_t busyPollsLeft = 0;
+
+    void startPrinting() { busyPollsLeft = busyPolls; }
+    // True, and one poll fewer left, while the printer is busy.
+    bool takeBusyPoll() {
+        if (busyPollsLeft == 0) return false;
+        --busyPollsLeft;
+        return true;
+    }
 
     // Every printed text of that kind, in order.
     std::vector<std::string> texts(PrintKind kind) const;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "emulator/model/receipt_state.hpp"
@@ -117,6 +118,9 @@ struct RegisterState {
     // Texts 0x6B gives for these codes instead of the built-in ones, in UTF-8 (sent in
     // Windows-1251): set by a test or the control line "error-text CODE TEXT".
     std::map<std::uint8_t, std::string> errorTexts;
+    // Codes this model does not know: answered 55 without being carried out (a model
+    // profile sets them).
+    std::set<std::uint16_t> unsupported;
     // Shifts, receipts, cash and counters.
     Books books;
     FiscalStorage fs;

@@ -28,6 +28,7 @@ std::uint8_t openShift(CommandCall& c) {
     b.shift.openedAt = registerNow(c.reg);
     nextDocument(b, 0xE0);
     syncMode(c.reg);
+    c.reg.printer.startPrinting();
     c.answer.u8(c.operatorNumber);
     return result::OK;
 }

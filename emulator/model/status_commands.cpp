@@ -28,9 +28,15 @@ std::uint8_t deviceModelWide(CommandCall& c) {
     return result::OK;
 }
 
+// The submode while the printer prints an operation.
+constexpr std::uint8_t PRINTING_OPERATION = 5;
+// 0xD1, last byte: bit 0 set while the printer is ready.
+constexpr std::uint8_t PRINTER_READY = 0x01;
+
 std::uint8_t shortStatus(CommandCall& c) {
     const RegisterStatus& s = c.reg.status;
-    c.answer.u8(c.operatorNumber).u16(s.flags).u8(s.mode).u8(s.submode);
+    const std::uint8_t submode = c.reg.printer.takeBusyPoll() ? PRINTING_OPERATION : s.submode;
+    c.answer.u8(c.operatorNumber).u16(s.flags).u8(s.mode).u8(submode);
     c.answer.u8(static_cast<std::uint8_t>(s.operationCount));
     c.answer.u8(s.batteryRaw).u8(s.supplyRaw).u8(s.fmError).u8(s.eklzError);
     c.answer.u8(static_cast<std::uint8_t>(s.operationCount >> 8));
@@ -61,6 +67,12 @@ std::uint8_t longStatus(CommandCall& c) {
     return result::OK;
 }
 
+std::uint8_t printerStatus(CommandCall& c) {
+    const bool busy = c.reg.printer.takeBusyPoll();
+    c.answer.u8(c.operatorNumber).unsignedOf(0, 8).u8(busy ? 0 : PRINTER_READY);
+    return result::OK;
+}
+
 std::uint8_t beep(CommandCall& c) {
     c.answer.u8(c.operatorNumber);
     return result::OK;
@@ -81,6 +93,7 @@ void addStatusCommands(CommandTable& table) {
     table.add({0x10, "short status", Access::Operator, shortStatus});
     table.add({0x11, "long status", Access::Operator, longStatus});
     table.add({0x13, "beep", Access::Operator, beep});
+    table.add({0xD1, "printer status", Access::Operator, printerStatus});
     table.add({0x6B, "error description", Access::NoPassword, errorDescription});
 }
 

@@ -72,7 +72,9 @@ std::uint8_t fieldStructure(CommandCall& c) {
     const TableField* f = t->field(c.args.u8());
     if (!f) return result::BAD_PARAMETERS;
     c.answer.fixedText(wireName(f->name), NAME_WIDTH).u8(f->text ? 1 : 0).u8(f->size);
-    if (!f->text) c.answer.unsignedOf(f->min, f->size).unsignedOf(f->max, f->size);
+    // Only the sizes a 32-bit limit describes carry their limits.
+    const bool limited = f->size == 1 || f->size == 2 || f->size == 4;
+    if (!f->text && limited) c.answer.unsignedOf(f->min, f->size).unsignedOf(f->max, f->size);
     return result::OK;
 }
 

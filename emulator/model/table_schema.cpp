@@ -21,7 +21,7 @@ std::string nameOf(std::string_view s, const std::string& where) {
     return std::string(s);
 }
 
-bool numericSize(std::size_t size) { return size == 1 || size == 2 || size == 4 || size == 6; }
+bool numericSize(std::size_t size) { return size >= 1 && size <= 8; }
 
 std::vector<std::string_view> split(std::string_view line) {
     std::vector<std::string_view> parts;
@@ -58,8 +58,8 @@ TableField parseField(const std::vector<std::string_view>& p, const std::string&
         f.max = 0;
         return f;
     }
-    if (p.size() != 8 || !numericSize(f.size)) throw TableSchemaError(where + ": number fields are 1, 2, 4 or 6 bytes");
-    std::uint64_t top = (1ULL << (8 * f.size)) - 1;
+    if (p.size() != 8 || !numericSize(f.size)) throw TableSchemaError(where + ": number fields are 1 to 8 bytes");
+    std::uint64_t top = f.size >= 8 ? ~0ULL : (1ULL << (8 * f.size)) - 1;
     f.min = numberOf(p[5], top, where);
     f.max = numberOf(p[6], top, where);
     std::uint64_t initial = numberOf(p[7], top, where);

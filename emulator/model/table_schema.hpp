@@ -1,6 +1,6 @@
 #pragma once
 // The register's settings tables: their structure, read from a small data file, and the values
-// written into them. Numeric fields are 1, 2, 4 or 6 bytes wide, text fields up to 40 bytes
+// written into them. Numeric fields are 1 to 8 bytes wide, text fields up to 40 bytes
 // (Windows-1251 on the wire).
 //
 // The data file has one line per table or field, fields after their table:

@@ -46,6 +46,9 @@ const char* const USAGE =
     "  --password N          password of operator 1, 0 to 4294967295 (default 1)\n"
     "  --admin-password N    password of the system administrator, 0 to 4294967295 (default 30)\n"
     "  --wide-platform       a platform model (parameter 23) taking commands of 300 bytes\n"
+    "  --model NAME          the register model: kind0 (default, model 0), kind1 (model 19),\n"
+    "                        kind2 (model 100), legacy (answers 55 to F7 FC 11 26 6B D1 2D)\n"
+    "  --tables FILE         the settings tables from FILE (format: emulator/README.md)\n"
     "  --answer-prefix       v1 only: send 0xFF before the ACK of every answer\n"
     "  --sync-sequence N     v2 only: answer the synchronisation with sequence number N, 0 to\n"
     "                        65535 (default: the last executed one)\n"
@@ -131,6 +134,22 @@ std::string parse(int argc, char** argv, Options& o) {
             }
         } else if (arg == "--wide-platform") {
             o.settings.widePlatform = true;
+        } else if (arg == "--model") {
+            const char* v = value();
+            auto profile = v ? modelProfileNamed(v) : std::nullopt;
+            if (!profile) error = "--model takes legacy, kind0, kind1 or kind2";
+            else o.settings.model = *profile;
+        } else if (arg == "--tables") {
+            const char* v = value();
+            if (!v) {
+                error = "--tables needs a file";
+            } else {
+                try {
+                    o.settings.tables = TableStore::load(v);
+                } catch (const std::exception& e) {
+                    error = std::string("--tables: ") + e.what();
+                }
+            }
         } else if (arg == "--announce") {
             const char* v = value();
             o.announce = v ? parseAnnounceTarget(v) : std::nullopt;

@@ -37,28 +37,28 @@ std::optional<std::uint64_t> tableTextNumber(std::string_view text) noexcept {
 
 DeviceTables::DeviceTables(ZelmorFiscalPrinter& owner) : owner_(owner) {}
 
-std::string DeviceTables::readString(std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                                     std::uint8_t userKind) {
+ReadTableCommand::Fields DeviceTables::readValue(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                                std::uint8_t userKind) {
     auto& printer = owner_.nativePrinter();
     PasswordGuard guard(*printer, owner_.passwordOfKind(userKind));
     const FieldInfo info = getFieldStructure(table, field);
-    const auto answer = sendWhileBusy(*printer->getProtocol(), [&] {
+    auto answer = sendWhileBusy(*printer->getProtocol(), [&] {
         return owner_.nativePrinter()->readTable(table, row, field, info.isNumber() ? 1 : 0, info.size());
     });
     throwIfFailed(answer);
+    return answer;
+}
+
+std::string DeviceTables::readString(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                     std::uint8_t userKind) {
+    const auto answer = readValue(table, row, field, userKind);
     if (answer.isString()) return ventrix::cp1251ToUtf8(answer.text);
     return std::to_string(static_cast<std::uint32_t>(answer.number));
 }
 
 std::uint64_t DeviceTables::readUnsigned(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                          std::uint8_t userKind) {
-    auto& printer = owner_.nativePrinter();
-    PasswordGuard guard(*printer, owner_.passwordOfKind(userKind));
-    const FieldInfo info = getFieldStructure(table, field);
-    const auto answer = sendWhileBusy(*printer->getProtocol(), [&] {
-        return owner_.nativePrinter()->readTable(table, row, field, info.isNumber() ? 1 : 0, info.size());
-    });
-    throwIfFailed(answer);
+    const auto answer = readValue(table, row, field, userKind);
     if (!answer.isString()) return answer.number;
     const auto number = tableTextNumber(ventrix::cp1251ToUtf8(answer.text));
     if (!number) throw Exception(kResultOutOfRange, "can't convert string to unsigned long");

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "device/protocol/answers/command_fields.hpp"
+
 namespace orvanta {
 
 class ZelmorFiscalPrinter;
@@ -116,6 +118,9 @@ private:
         std::size_t operator()(const FieldKey& key) const noexcept { return (std::size_t{key.table} << 8) | key.field; }
     };
 
+    // The value of one field, read as its description says, under the guard of `userKind`.
+    ReadTableCommand::Fields readValue(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                       std::uint8_t userKind);
     // Text bytes in the register's code page.
     void writeText(std::uint8_t table, std::uint16_t row, std::uint8_t field, const std::string& text,
                    std::uint8_t userKind);
