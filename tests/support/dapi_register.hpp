@@ -1,7 +1,7 @@
 #pragma once
-// An emulated register served over TCP in the framing given, a command facade connected to it
-// and a declarative-document context without configuration: where document tests carry their
-// documents out (link orvanta_dapi_runner and orvanta_emulator).
+// An emulated register served in the framing given, over TCP or its pseudo-terminal, a command
+// facade connected to it and a declarative-document context without configuration: where
+// document tests carry their documents out (link orvanta_dapi_runner and orvanta_emulator).
 #include <memory>
 #include <string>
 
@@ -16,12 +16,12 @@ namespace testsupport {
 
 class DapiRegister {
 public:
-    explicit DapiRegister(orvanta::emulator::Framing framing) : emulator_([framing] {
+    explicit DapiRegister(orvanta::emulator::Framing framing, bool overPty = false) : emulator_([framing] {
         orvanta::emulator::EmulatorSettings settings;
         settings.framing = framing;
         return settings;
     }()) {
-        const std::string uri = emulator_.listenTcp().uri + "&timeout=2000";
+        const std::string uri = (overPty ? emulator_.openPty() : emulator_.listenTcp()).uri + "&timeout=2000";
         printer_ = std::make_unique<orvanta::NativeFiscalPrinter>(
             orvanta::getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri)), true);
     }

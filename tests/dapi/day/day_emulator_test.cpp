@@ -8,11 +8,7 @@
 
 #include <boost/json.hpp>
 
-#include "dapi/api.hpp"
-#include "device/protocol/protocol_options.hpp"
-#include "emulator/emulator.hpp"
-#include "tests/support/dapi_runner.hpp"
-#include "tools/io/io_layer.hpp"
+#include "tests/support/dapi_register.hpp"
 
 namespace {
 
@@ -25,33 +21,19 @@ constexpr const char* kCheckPath = "/api/v2.0/operation/check";
 constexpr const char* kDayResult = R"({"number":0,"fp":"","datetime":"","tlv":null,"day_number":0})";
 
 struct Line {
-    const char* transport;  // "tcp" or "pty"
+    bool overPty;
     emu::Framing framing;
     const char* name;
 };
 
-// An emulated register and a facade connected to it on the line's transport.
+// The register of a working day, and the runs that must end a given way.
 class DayOnTheRegister {
 public:
-    explicit DayOnTheRegister(const Line& line) : emulator_([&line] {
-        emu::EmulatorSettings settings;
-        settings.framing = line.framing;
-        return settings;
-    }()) {
-        const auto endpoint = std::string(line.transport) == "pty" ? emulator_.openPty() : emulator_.listenTcp();
-        const std::string uri = endpoint.uri + "&timeout=2000";
-        printer_ = std::make_unique<orvanta::NativeFiscalPrinter>(
-            orvanta::getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri)), true);
-    }
-    ~DayOnTheRegister() { orvanta::dapi::dapi_fr_deinit(context_); }
-
-    testsupport::DapiRun run(const char* path, const std::string& input) {
-        return testsupport::runDocument(*printer_, context_, path, input);
-    }
+    explicit DayOnTheRegister(const Line& line) : register_(line.framing, line.overPty) {}
 
     // The record of a run that must end "done" after `commands` answers of 0.
     boost::json::value done(const char* path, const std::string& input, std::size_t commands) {
-        const auto r = run(path, input);
+        const auto r = register_.run(path, input);
         EXPECT_EQ(r.linkFailure, "") << path;
         EXPECT_EQ(r.parseCode, 0) << path << ": " << r.parseText;
         EXPECT_EQ(r.inputCodes, std::vector<std::int32_t>(commands, 0))
@@ -65,7 +47,7 @@ public:
 
     // The description of a run whose last command the register refused.
     std::string refused(const char* path, const std::string& input, std::size_t commands) {
-        const auto r = run(path, input);
+        const auto r = register_.run(path, input);
         EXPECT_EQ(r.parseCode, 0) << r.parseText;
         std::vector<std::int32_t> codes(commands, 0);
         codes.back() = 8;
@@ -80,15 +62,13 @@ public:
 
     // The shift's state and number, and the name the register prints for the cashier.
     std::tuple<bool, std::uint16_t, std::string> shift() {
-        return emulator_.model().with([](emu::RegisterState& s) {
+        return register_.emulator().model().with([](emu::RegisterState& s) {
             return std::tuple{s.books.shift.open, s.books.shift.number, s.settings.tables.text(2, 30, 2)};
         });
     }
 
 private:
-    emu::Emulator emulator_;
-    std::unique_ptr<orvanta::NativeFiscalPrinter> printer_;
-    orvanta::dapi::api_context* context_ = orvanta::dapi::dapi_fr_init(nullptr);
+    testsupport::DapiRegister register_;
 };
 
 class WorkingDay : public testing::TestWithParam<Line> {};
@@ -136,8 +116,8 @@ TEST_P(WorkingDay, TheRegistersRefusalsEndWithEightAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WorkingDay,
-                         testing::Values(Line{"tcp", emu::Framing::V1, "TcpV1"}, Line{"tcp", emu::Framing::V2, "TcpV2"},
-                                         Line{"pty", emu::Framing::V1, "PtyV1"}),
+                         testing::Values(Line{false, emu::Framing::V1, "TcpV1"}, Line{false, emu::Framing::V2, "TcpV2"},
+                                         Line{true, emu::Framing::V1, "PtyV1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
