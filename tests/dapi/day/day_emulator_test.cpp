@@ -109,6 +109,9 @@ TEST_P(WorkingDay, TheRegistersRefusalsEndWithEightAndChangeNothing) {
     EXPECT_EQ(reg.shift(), std::tuple(false, number, stored));
 
     reg.done(kOpenPath, "{}", 1);
+    EXPECT_TRUE(reg.refused(kOpenPath, "{}", 1).starts_with("Command 0xe0 execution failed with error 60:"));
+    EXPECT_EQ(reg.shift(), std::tuple(true, number + 1, stored));
+
     EXPECT_TRUE(reg.refused(kOpenPath, R"({"cashier": "Петров"})", 2)
                     .starts_with("Command 0xe0 execution failed with error 60:"));
     // Only the name was written before the register refused the shift it already has.
