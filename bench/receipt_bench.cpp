@@ -7,6 +7,11 @@
 // vs_bare is the facade's time for a receipt over the bare time, in interleaved rounds: texts
 // converted, commands built, frames checked, answers decoded and exchanges recorded, against
 // the bytes alone; a second bare client against the first is the control.
+//
+// The device-object row sends the same receipt through a device object whose model-parameter
+// cache is complete: every sale's text serializer asks it for the model, which it answers
+// without a lock or a command, so its vs_bare stays at the facade's own. Its recording begins
+// with the cache's load, which the replay peer plays once per connection before the receipts.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +25,7 @@
 #include "bench/bench_support.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_v1.hpp"
+#include "device/services/zelmor_fiscal_printer.hpp"
 #include "emulator/emulator.hpp"
 #include "tools/io/io_layer.hpp"
 #include "tools/io/tcp_socket_io.hpp"
@@ -141,11 +147,13 @@ int sellReceipt(orvanta::NativeFiscalPrinter& printer) {
 
 // The emulator's side of a recorded conversation, for every connection at its own place in
 // it: takes each write of the client, answers with what the client then read, and starts over
-// after the last step.
+// after the last step at `loopStart` (the steps before it are a prologue played once).
 class ReplayPeer {
 public:
-    explicit ReplayPeer(const Conversation& conversation)
-        : conversation_(conversation), peer_([this](int fd, std::shared_ptr<void>& state) { return serveOne(fd, state); }) {}
+    explicit ReplayPeer(const Conversation& conversation, std::size_t loopStart = 0)
+        : conversation_(conversation),
+          loopStart_(loopStart),
+          peer_([this](int fd, std::shared_ptr<void>& state) { return serveOne(fd, state); }) {}
     std::uint16_t port() const { return peer_.port(); }
 
 private:
@@ -163,14 +171,16 @@ private:
         }
         if (!orvanta::bench::receiveAll(fd, received_.data() + 1, received_.size() - 1) || received_ != expected)
             return false;
-        at = (at + 1) % steps.size();
-        for (; !steps[at].write; at = (at + 1) % steps.size()) {
+        const auto next = [&](std::size_t step) { return step + 1 < steps.size() ? step + 1 : loopStart_; };
+        at = next(at);
+        for (; !steps[at].write; at = next(at)) {
             if (!orvanta::bench::sendAll(fd, steps[at].bytes)) return false;
         }
         return true;
     }
 
     const Conversation& conversation_;
+    std::size_t loopStart_;
     Bytes received_;
     orvanta::bench::LoopbackPeer peer_;
 };
@@ -234,18 +244,81 @@ void freshReceipt(benchmark::State& state) {
     if (failed) state.SkipWithError("a receipt failed");
 }
 
+Conversation partOf(const Conversation& whole, std::size_t from, std::size_t to) {
+    Conversation part;
+    part.steps.assign(whole.steps.begin() + static_cast<std::ptrdiff_t>(from),
+                      whole.steps.begin() + static_cast<std::ptrdiff_t>(to));
+    return part;
+}
+
+void freshDeviceObjectReceipt(benchmark::State& state) {
+    // The cache's load and the first receipt, through the emulator, recorded.
+    Conversation recorded;
+    std::size_t receiptStart = 0;
+    {
+        orvanta::emulator::Emulator emulator;
+        const auto endpoint = emulator.listenTcp();
+        auto owned = std::make_unique<RecordingLink>(orvanta::createIoLayerFromURI(endpoint.uri));
+        RecordingLink& link = *owned;
+        orvanta::ZelmorFiscalPrinter device(facadeOver(std::move(owned)));
+        if (device.nativePrinter()->connect().result != 0 || device.nativePrinter()->openSession().result != 0) {
+            state.SkipWithError("the emulator did not open the shift");
+            return;
+        }
+        link.recording = &recorded;
+        const bool loaded = device.getDeviceProperties().isComplete();
+        receiptStart = recorded.steps.size();
+        const int first = sellReceipt(*device.nativePrinter());
+        link.recording = nullptr;
+        if (!loaded || first != 0 || receiptStart == recorded.steps.size() || !recorded.steps[receiptStart].write) {
+            state.SkipWithError("the emulator refused the load or the receipt");
+            return;
+        }
+    }
+
+    ReplayPeer peer(recorded, receiptStart);
+    orvanta::ZelmorFiscalPrinter device(facadeOver(std::make_unique<ventrix::TcpSocketIO>("127.0.0.1", peer.port())));
+    if (device.nativePrinter()->connect().result != 0 || !device.getDeviceProperties().isComplete()) {
+        state.SkipWithError("no load through the replay peer");
+        return;
+    }
+    const Conversation prologue = partOf(recorded, 0, receiptStart);
+    const Conversation receipt = partOf(recorded, receiptStart, recorded.steps.size());
+    BareSocket bare(peer.port()), control(peer.port());
+    bool failed = !bare.replay(prologue) || !control.replay(prologue);
+    const auto throughDevice = [&] { failed |= sellReceipt(*device.nativePrinter()) != 0; };
+    const auto bareReplay = [&] { failed |= !bare.replay(receipt); };
+    const auto controlReplay = [&] { failed |= !control.replay(receipt); };
+    for (auto _ : state) {
+        const orvanta::bench::Rounds rounds({throughDevice, bareReplay, controlReplay}, 31, 1);
+        orvanta::bench::reportRatio(state, "bare", rounds.ratio(0, 1));
+        state.counters["control"] = rounds.ratio(2, 1).median;
+        state.counters["control_spread"] = rounds.ratio(2, 1).spread;
+        state.counters["receipt_ms"] = rounds.medianNanos(0) / 1e6;
+    }
+    if (failed) state.SkipWithError("a receipt failed");
+}
+
 // In a fresh process with the log-flag word 0: the receipt's own cost, without the log.
 void BM_Receipt100ItemsV1_LoggingOff(benchmark::State& state) {
     orvanta::bench::countersFromFreshProcess(state, "FreshReceipt100ItemsV1",
                                              {{"ORVANTA_LOG_FLAGS", "0"}, {"ORVANTA_LOG_PATH", "/dev/null"}});
 }
 
+void BM_Receipt100ItemsDeviceObjectV1_LoggingOff(benchmark::State& state) {
+    orvanta::bench::countersFromFreshProcess(state, "FreshReceipt100ItemsDeviceObjectV1",
+                                             {{"ORVANTA_LOG_FLAGS", "0"}, {"ORVANTA_LOG_PATH", "/dev/null"}});
+}
+
 const bool registered = [] {
-    if (orvanta::bench::inFreshProcess())
+    if (orvanta::bench::inFreshProcess()) {
         benchmark::RegisterBenchmark("FreshReceipt100ItemsV1", freshReceipt)->Iterations(1);
+        benchmark::RegisterBenchmark("FreshReceipt100ItemsDeviceObjectV1", freshDeviceObjectReceipt)->Iterations(1);
+    }
     return true;
 }();
 
 }  // namespace
 
 BENCHMARK(BM_Receipt100ItemsV1_LoggingOff)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Receipt100ItemsDeviceObjectV1_LoggingOff)->Iterations(1)->Unit(benchmark::kMillisecond);
