@@ -90,6 +90,7 @@ protected:
     bool doOpen() override { return inner_->open(); }
     void doClose() override { inner_->close(); }
     bool doClearInput() override { return inner_->clearInput(); }
+    bool doHasInput() override { return inner_->hasInput(); }
 
 private:
     std::unique_ptr<ventrix::IoLayer> inner_;

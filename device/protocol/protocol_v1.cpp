@@ -215,6 +215,13 @@ int ProtocolV1::transfer(const BaseCommand& command, CommandScope& scope) {
         stream.write({&check, 1});
     }
 
+    // Bytes waiting now can only be a stale answer (one the register sent again after an ACK
+    // it did not take as one), which would be read as this request's answer: they are dropped,
+    // and the link is brought into step before the request goes out.
+    if (io().hasInput()) {
+        io().clearInput();
+        inStep_ = false;
+    }
     if (enqMode_ == EnqEnforced || !inStep_) {
         setIoTimeout(deadline.remaining());
         inStep_ = synchronize(deadline);
@@ -250,9 +257,10 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
         inStep_ = false;
         return kResultIoError;
     };
-    for (;;) {
+    // Reads more after the held bytes: how many came (0 included), or -1.
+    const auto readMore = [&]() -> std::int64_t {
         const auto remaining = deadline.remaining();
-        if (remaining.count() < 0) return failed();
+        if (remaining.count() < 0) return kResultIoError;
         setIoTimeout(remaining);
         if (!ackSeen && ownAckLimit) {
             const auto left = ackTimeout_ - deadline.elapsed();
@@ -267,15 +275,24 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
         if (held == size) {
             // A buffer full of bytes that never formed a frame: nothing later can fix it.
             idleUntil(deadline);
-            return failed();
+            return kResultIoError;
         }
         const auto n = io().read(buf + held, size - held);
-        if (n < 0) return failed();
-        if (n == 0) {
-            if (deadline.expired()) return failed();
-            continue;
+        if (n > 0) held += static_cast<std::size_t>(n);
+        return n;
+    };
+    // Held bytes still to be looked at before reading more (those behind a stale frame).
+    bool unread = false;
+    for (;;) {
+        if (!unread) {
+            const auto n = readMore();
+            if (n < 0) return failed();
+            if (n == 0) {
+                if (deadline.expired()) return failed();
+                continue;
+            }
         }
-        held += static_cast<std::size_t>(n);
+        unread = false;
         std::size_t skip = 0;
         if (!plainTransfer_) {
             if (buf[0] == ACK) {
@@ -326,6 +343,21 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
             inStep_ = false;
             return kResultProtocolError;
         }
+        // The register sends one answer per request. A frame with another behind it is one it
+        // sent again before this request came, having taken the ACK of the last answer for
+        // ENQ: it is dropped unacknowledged and what follows is read. Only a copy of the last
+        // answer can be such a frame, so only then is the input looked at for what follows.
+        const std::span frame(buf + skip, frameSize - skip);
+        const bool copyOfLast = std::equal(frame.begin(), frame.end(), lastAnswer_.begin(), lastAnswer_.end());
+        const bool frameFollows = held > frameSize && (buf[frameSize] == ACK || buf[frameSize] == PREFIX);
+        if (frameFollows || (copyOfLast && io().hasInput())) {
+            std::memmove(buf, buf + frameSize, held - frameSize);
+            held -= frameSize;
+            ackSeen = false;
+            unread = held > 0;
+            continue;
+        }
+        lastAnswer_.assign(frame.begin(), frame.end());
         for (;;) {
             setIoTimeout(deadline.remaining());
             const auto w = io().write(&ACK, 1);

@@ -60,6 +60,8 @@ private:
     bool switchOnConnect_ = false;
     std::chrono::milliseconds ackTimeout_{defaultTimeout};
     std::uint32_t enqMode_ = EnqAuto;
+    // The last answer frame taken (ACK to LRC): the only frame the register sends again.
+    std::vector<std::uint8_t> lastAnswer_;
     // The synchronisation's receive buffer, made once with the protocol.
     std::array<std::uint8_t, bufferSizeV1> syncBuffer_{};
     RequestScratch request_;

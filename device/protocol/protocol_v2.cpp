@@ -139,22 +139,36 @@ bool ProtocolV2::open() {
             pending_.clear();
         }
         if (!io().isOpen()) return false;
-        if (synchronizePackets()) return true;
+        if (synchronizePackets(link)) return true;
         if (link.expired()) return giveUp();
     }
 }
 
-bool ProtocolV2::synchronizePackets() {
+std::chrono::milliseconds ProtocolV2::quietBeforeResend(std::chrono::milliseconds timeout) {
+    return std::min(timeout / 4, std::chrono::milliseconds(1000));
+}
+
+bool ProtocolV2::synchronizePackets(const Deadline& link) {
     const BaseCommand bare(0);
     BaseResponse answer;
     ExchangeStream exchange(*this);
     ByteStream& stream = exchange.get();
     stream.reset(false);
-    CommandScope scope(bare, *this, answer, getCommandTimeout(0), stream);
+    // One step of the connect: it has what is left of the connect's time, never more.
+    const auto time = std::max(std::min(getCommandTimeout(0), link.remaining()), std::chrono::milliseconds(0));
+    CommandScope scope(bare, *this, answer, time, stream);
     const std::vector<std::uint8_t> packet(std::begin(synchronisationPacket), std::end(synchronisationPacket));
     if (!writePacket(packet, scope.deadline(), {})) return false;
-    answer.result = readPacket(-1, scope);
-    return answer.result == 0;
+    const Arrival got = takePacket(scope, {});
+    answer.result = got.kind == Arrival::Packet ? 0 : kResultIoError;
+    if (answer.result != 0) return false;
+    const std::uint16_t last = got.sequence;  // the last number the register carried out
+    sequence_ = static_cast<std::uint16_t>(last + 1);
+    // An unanswered request the register carried out last keeps its number, so that its retry
+    // is answered from the register's cache. Under any other last number it never arrived,
+    // and its retry is a new request.
+    if (unanswered_ && unanswered_->sequence != last) unanswered_.reset();
+    return true;
 }
 
 bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
@@ -181,10 +195,16 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     request.writeTo(body);
     const std::size_t length = body_.size() - 2;
     if (length > maxBodyLength) return kResultInvalidCommand;
+    const bool retry = isRetryOfUnanswered();
+    const std::uint16_t sequence = retry ? unanswered_->sequence : sequence_;
+    if (!retry) {
+        unanswered_.reset();
+        sequence_ = static_cast<std::uint16_t>(sequence + 1);
+    }
     body_[0] = static_cast<std::uint8_t>(length);
     body_[1] = static_cast<std::uint8_t>(length >> 8);
-    body_[2] = static_cast<std::uint8_t>(sequence_);
-    body_[3] = static_cast<std::uint8_t>(sequence_ >> 8);
+    body_[2] = static_cast<std::uint8_t>(sequence);
+    body_[3] = static_cast<std::uint8_t>(sequence >> 8);
     const std::uint16_t crc = crc16(body_, 0xFFFF);
 
     // Stuff the body piece by piece so that the secret bytes can be found in the packet.
@@ -206,12 +226,44 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     const std::uint8_t crcBytes[] = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)};
     stuff(crcBytes, packet_);
 
+    const int result = exchange(sequence, scope);
+    if (result == 0) {
+        unanswered_.reset();
+    } else if (!retry) {
+        unanswered_ = Unanswered{sequence, {body_.begin() + 4, body_.end()}};
+    }
+    return result;
+}
+
+bool ProtocolV2::isRetryOfUnanswered() const {
+    return unanswered_ && std::equal(body_.begin() + 4, body_.end(), unanswered_->data.begin(), unanswered_->data.end());
+}
+
+int ProtocolV2::exchange(std::uint16_t sequence, CommandScope& scope) {
     const Deadline& deadline = scope.deadline();
+    const auto quiet = quietBeforeResend(deadline.timeout());
+    if (!writePacket(packet_, deadline, packetSecrets_)) return kResultIoError;
+    // Sent again at most once while the line stays quiet: every resend can bring one more
+    // answer, and answering those with resends would never end.
+    bool resent = false;
     for (;;) {
-        if (!writePacket(packet_, deadline, packetSecrets_)) return kResultIoError;
-        if (readPacket(sequence_, scope) == 0) return 0;
-        if (deadline.expired()) return kResultIoError;
-        // A stale or rejected answer: the same packet again, with the same number.
+        const Arrival got = takePacket(scope, resent ? std::chrono::milliseconds(0) : quiet);
+        switch (got.kind) {
+        case Arrival::Packet:
+            if (got.sequence == sequence) return 0;
+            [[fallthrough]];  // a late answer to an earlier request: dropped
+        case Arrival::Dropped:
+            resent = false;  // something came: a new stretch of silence begins
+            break;
+        case Arrival::Quiet:
+            // The request or its answer was lost: the same bytes under the same number, which
+            // the register answers from its cache when it carried the request out.
+            if (!writePacket(packet_, deadline, packetSecrets_)) return kResultIoError;
+            resent = true;
+            break;
+        case Arrival::Failed:
+            return kResultIoError;
+        }
     }
 }
 
@@ -219,6 +271,12 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
 // can never occur inside a packet, so one that does ends a broken packet and begins the next,
 // and one behind a complete packet begins the answer that the next read will take.
 int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
+    const Arrival got = takePacket(scope, {});
+    if (got.kind != Arrival::Packet) return -1;
+    return expected == -1 || got.sequence == expected ? 0 : -1;
+}
+
+ProtocolV2::Arrival ProtocolV2::takePacket(CommandScope& scope, std::chrono::milliseconds quiet) {
     ByteStream& stream = scope.stream();
     stream.reset(false);
     auto& buffer = stream.buffer();
@@ -235,6 +293,7 @@ int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
     if (raw > 0) std::memcpy(buf, pending_.data(), raw);
     pending_.clear();
 
+    auto lastInput = Deadline::Clock::now();
     const auto packetLength = [&] { return std::size_t{readU16(buf + 1)}; };
     const auto complete = [&] { return decoded >= 3 && decoded >= packetLength() + headerSize; };
 
@@ -264,7 +323,7 @@ int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
                 // refuses the packet, one later only drops the broken piece.
                 const std::size_t headerRaw = rawLengthOf(rawBegin, segment, headerSize - decoded);
                 const auto n = unstuff({rawBegin, headerRaw});
-                if (n < 0) return -1;
+                if (n < 0) return {Arrival::Dropped};
                 std::memmove(rawBegin + n, rawBegin + headerRaw, raw - headerRaw);
                 decoded += static_cast<std::size_t>(n);
                 raw -= headerRaw;
@@ -286,37 +345,34 @@ int ProtocolV2::readPacket(std::int64_t expected, CommandScope& scope) {
             decoded = 0;
         }
         if (complete()) break;
-        if (deadline.expired() || !io().isOpen()) return -1;
-        setIoTimeout(deadline);
+        if (deadline.expired() || !io().isOpen()) return {Arrival::Failed};
+        auto wait = deadline.remaining();
+        if (quiet.count() > 0) {
+            const auto left = quiet - std::chrono::duration_cast<std::chrono::milliseconds>(Deadline::Clock::now() - lastInput);
+            // Whatever is held of a packet is lost with the rest of it.
+            if (left.count() <= 0) return {Arrival::Quiet};
+            wait = std::min(wait, left);
+        }
+        io().setTimeout(wait);
         const std::size_t used = decoded + raw;
-        if (used >= size) return -1;
+        if (used >= size) return {Arrival::Dropped};
         // A password the answer carries back stays hidden in the trace of this read.
         std::optional<V2AnswerSecrets> secrets;
         if (!answerSecrets.empty()) secrets.emplace(buf, size, decoded, answerSecrets);
         const auto n = io().read(buf + used, size - used);
-        if (n < 0) return -1;
+        if (n < 0) return {Arrival::Failed};
+        if (n > 0) lastInput = Deadline::Clock::now();
         raw += static_cast<std::size_t>(n);
     }
 
     const std::size_t length = packetLength();
-    // A packet without room for a sequence number is no answer; it is refused like a broken
-    // header, so the request is sent again.
-    if (length < 2) return -1;
-    if (crc16({buf + 1, length + 2}, 0xFFFF) != readU16(buf + length + 3)) {
-        // Not accepted: input is read and ignored until the deadline passes.
-        pending_.clear();
-        while (!deadline.expired()) {
-            setIoTimeout(deadline);
-            if (io().read(buf, size) < 0) break;
-        }
-        return -1;
-    }
-    const std::uint16_t sequence = readU16(buf + 3);
-    sequence_ = static_cast<std::uint16_t>(sequence + 1);
-    if (expected != -1 && sequence != expected) return -1;
+    // A packet without room for a sequence number is no answer, and one failing its CRC
+    // cannot be trusted with its number: both are dropped like a broken header.
+    if (length < 2) return {Arrival::Dropped};
+    if (crc16({buf + 1, length + 2}, 0xFFFF) != readU16(buf + length + 3)) return {Arrival::Dropped};
     stream.setEnd(ByteStream::Position(static_cast<std::uint32_t>(length + 3)));
     stream.setPosition(ByteStream::Position(5));
-    return 0;
+    return {Arrival::Packet, readU16(buf + 3)};
 }
 
 }  // namespace orvanta

@@ -1,10 +1,18 @@
 #pragma once
 // The packet framing of the register protocol: a start byte, a 16-bit length, a 16-bit
 // sequence number, the data and a CRC-16/CCITT-FALSE, with every byte after the start byte
-// stuffed so that the start byte never occurs inside a packet. A lost or stale answer is
-// handled by resending the same packet until the answer with the expected number arrives or
-// the exchange's deadline passes.
+// stuffed so that the start byte never occurs inside a packet.
+//
+// Every answer belongs to its request: each new request goes out under a number of its own,
+// so the register can never answer it from the cache of another command. Only a byte-identical
+// retry of a request that got no answer (the application repeating a failed call) keeps that
+// request's number, so the register answers it from its cache and the command runs once; the
+// number survives a reconnect when the register's last number shows the request arrived.
+// An answer with another number is dropped, and the request is sent again at most once per
+// stretch of silence, all within the exchange's one deadline.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,23 +44,47 @@ public:
     // Reads one answer packet into the record's stream: 0 when it passed the CRC check and
     // carries `expected` (-1: any number), else -1.
     int readPacket(std::int64_t expected, CommandScope& scope);
-    // Sends the synchronisation packet and takes the sequence number from its answer.
-    bool synchronizePackets();
+    // Sends the synchronisation packet and takes the sequence number from its answer, within
+    // `link` (the deadline of the connect it belongs to).
+    bool synchronizePackets(const Deadline& link);
 
-    // The number the next request carries.
+    // The number the next new request carries.
     std::uint16_t sequenceNumber() const { return sequence_; }
+    // How long the line may stay quiet before a request of an exchange with `timeout` is sent
+    // again: long enough for a register's ordinary answer, short enough to leave room for it.
+    static std::chrono::milliseconds quietBeforeResend(std::chrono::milliseconds timeout);
 
 protected:
     bool open() override;
     int transfer(const BaseCommand& command, CommandScope& scope) override;
 
 private:
+    // What reading from the line brought: a whole packet (with its number), a packet that had
+    // to be dropped (broken or failing its CRC), silence for the quiet limit, or the end
+    // (deadline passed, transport failed).
+    struct Arrival {
+        enum Kind { Packet, Dropped, Quiet, Failed } kind = Failed;
+        std::uint16_t sequence = 0;
+    };
+    // A request that got no answer, kept for a byte-identical retry.
+    struct Unanswered {
+        std::uint16_t sequence = 0;
+        std::vector<std::uint8_t> data;
+    };
+
+    // Reads up to one packet into the record's stream. `quiet` > 0 ends the read with Quiet
+    // once no byte has come for that long.
+    Arrival takePacket(CommandScope& scope, std::chrono::milliseconds quiet);
+    // Sends `packet` and waits for the answer numbered `sequence`: 0 or -1.
+    int exchange(std::uint16_t sequence, CommandScope& scope);
+    bool isRetryOfUnanswered() const;
     // Writes all of `packet` before the deadline; false on a failure or when time is up.
     bool writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
                      std::span<const std::pair<std::size_t, std::size_t>> secrets);
     void setIoTimeout(const Deadline& deadline);
 
     std::uint16_t sequence_ = 1;
+    std::optional<Unanswered> unanswered_;
     // Bytes that came in behind a complete packet and begin the next one.
     std::vector<std::uint8_t> pending_;
     // Request scratch, kept between exchanges: the unstuffed body and the packet on the wire.

@@ -9,7 +9,7 @@ namespace orvanta::emulator {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 16> FAULT_NAMES{{
+constexpr std::array<std::pair<Fault, std::string_view>, 17> FAULT_NAMES{{
     {Fault::Result, "result"},
     {Fault::Answer, "answer"},
     {Fault::WrongCode, "wrong-code"},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<Fault, std::string_view>, 16> FAULT_NAMES{{
     {Fault::V1GarbageFirstByte, "v1-garbage-first-byte"},
     {Fault::V1NoAck, "v1-no-ack"},
     {Fault::V1StalePending, "v1-stale-pending"},
+    {Fault::V1AckAsEnq, "v1-ack-as-enq"},
     {Fault::V2BadCrc, "v2-bad-crc"},
     {Fault::V2StaleSequence, "v2-stale-sequence"},
     {Fault::V2Noise, "v2-noise"},

@@ -27,6 +27,7 @@ enum class Fault {
     V1GarbageFirstByte,  // replace the first byte of the answer frame by `value` (default 0x00)
     V1NoAck,          // ignore the request entirely: no ACK, not carried out
     V1StalePending,   // answer the next idle ENQ with a stale frame (`bytes`, or the last answer)
+    V1AckAsEnq,       // take the host's next ACK of an answer as ENQ: the answer goes out again
     V2BadCrc,         // spoil the CRC of the answer packet
     V2StaleSequence,  // answer with the sequence number minus `value` (default 1)
     V2Noise,          // send `bytes` (default 00 55 AA) before the start byte

@@ -16,6 +16,7 @@ void Journal::recordRaw(Direction direction, const std::uint8_t* data, std::size
     if (size == 0) return;
     std::lock_guard lock(mutex_);
     raw_.push_back({Clock::now(), direction, Bytes(data, data + size)});
+    (direction == Direction::Received ? received_ : sent_) += size;
     trim(raw_, limits_.rawChunks, dropped_);
     changed_.notify_all();
 }
@@ -34,6 +35,22 @@ void Journal::recordEvent(std::string text) {
     ++eventCount_;
     trim(events_, limits_.events, dropped_);
     changed_.notify_all();
+}
+
+void Journal::recordHandled(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    handled_ += size;
+    changed_.notify_all();
+}
+
+std::size_t Journal::byteCount(Direction direction) const {
+    std::lock_guard lock(mutex_);
+    return direction == Direction::Received ? received_ : sent_;
+}
+
+std::size_t Journal::handledBytes() const {
+    std::lock_guard lock(mutex_);
+    return handled_;
 }
 
 std::size_t Journal::dropped() const {

@@ -69,6 +69,9 @@ public:
     void recordRaw(Direction direction, const std::uint8_t* data, std::size_t size);
     void recordRequest(RequestRecord record);
     void recordEvent(std::string text);
+    // The register has finished with `size` more received bytes: whatever it answers to them
+    // has been sent.
+    void recordHandled(std::size_t size);
     void markClosed();
 
     std::vector<RawChunk> raw() const;
@@ -79,6 +82,9 @@ public:
     bool closed() const;
     // Entries of all kinds dropped to stay within the limits.
     std::size_t dropped() const;
+    // Bytes since the connection began, whatever the limits dropped.
+    std::size_t byteCount(Direction direction) const;
+    std::size_t handledBytes() const;
 
     // Wait until that many requests (events) have been recorded since the connection began, or
     // until it has closed; true when so.
@@ -103,6 +109,9 @@ private:
     std::size_t requestCount_ = 0;
     std::size_t eventCount_ = 0;
     std::size_t dropped_ = 0;
+    std::size_t received_ = 0;
+    std::size_t sent_ = 0;
+    std::size_t handled_ = 0;
     bool closed_ = false;
 };
 

@@ -20,6 +20,7 @@ void Session::run() {
             case Link::ReadStatus::Data:
                 journal_.recordRaw(Direction::Received, buffer, got);
                 responder_->feed(buffer, got);
+                journal_.recordHandled(got);
                 break;
             case Link::ReadStatus::Timeout:
                 responder_->onIdle();

@@ -103,6 +103,12 @@ void V1Responder::onEnq() {
 
 void V1Responder::onAck() {
     if (!pending_) return;
+    if (ctx_.faults.take(Fault::V1AckAsEnq, std::nullopt)) {
+        // A line glitch turned the ACK into ENQ: the answer is still pending and goes out again.
+        ctx_.wire.send(*pending_);
+        ctx_.journal.recordEvent(ACK_TAKEN_AS_ENQ);
+        return;
+    }
     pending_.reset();
     if (plainAfterAck_) {
         plain_ = *plainAfterAck_;

@@ -7,6 +7,9 @@ namespace orvanta::emulator {
 
 class V1Responder : public Responder {
 public:
+    // The event recorded once the answer has gone out again for an ACK taken as ENQ.
+    static constexpr const char* ACK_TAKEN_AS_ENQ = "ACK taken as ENQ: the answer went out again";
+
     explicit V1Responder(SessionContext& context) : ctx_(context) {}
 
     void feed(const std::uint8_t* data, std::size_t size) override;

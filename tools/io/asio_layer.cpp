@@ -180,6 +180,12 @@ bool ASIOLayer<Stream>::doClearInput() {
     return false;
 }
 
+template <class Stream>
+bool ASIOLayer<Stream>::doHasInput() {
+    error_code error;
+    return bytesWaiting(stream_, error) > 0 && !error;
+}
+
 template class ASIOLayer<asio::serial_port>;
 template class ASIOLayer<asio::ip::tcp::socket>;
 

@@ -32,6 +32,8 @@ protected:
 
     // Drops the bytes waiting in the receive queue with one read.
     bool doClearInput() override;
+    // The receive queue is not empty.
+    bool doHasInput() override;
 
     // Runs the context for at most `duration`; what is still pending then is cancelled and
     // its completion run before returning.

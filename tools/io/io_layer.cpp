@@ -147,6 +147,10 @@ bool IoLayer::clearInput() { return doClearInput(); }
 
 bool IoLayer::doClearInput() { return false; }
 
+bool IoLayer::hasInput() { return open_ && doHasInput(); }
+
+bool IoLayer::doHasInput() { return false; }
+
 std::int64_t IoLayer::writeSome(const ConstBufferList& buffers) {
     const auto block = gathered(buffers);
     return writeSome(block.data(), block.size());

@@ -59,6 +59,8 @@ public:
 
     // Drops what is waiting in the receive queue; true when nothing is left of it.
     bool clearInput();
+    // True when received bytes wait to be read. Never waits itself.
+    bool hasInput();
 
     // Single transfers: what moves within the timeout, 0 included, or -1. Not traced.
     virtual std::int64_t writeSome(const ConstBufferList& buffers);
@@ -93,6 +95,8 @@ protected:
     virtual void doClose() = 0;
     // Nothing to clear by default.
     virtual bool doClearInput();
+    // Nothing waits by default.
+    virtual bool doHasInput();
 
 private:
     std::shared_ptr<spdlog::logger> logger_;

@@ -321,6 +321,13 @@ bool SslSocketIO::doOpen() {
     return true;
 }
 
+bool SslSocketIO::doHasInput() {
+    if (!session_) return false;
+    if (mbedtls_ssl_get_bytes_avail(&session_->ssl) > 0) return true;
+    pollfd p{session_->net.fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
 void SslSocketIO::doClose() {
     session_.reset();
     connected_ = false;

@@ -49,6 +49,8 @@ protected:
     bool doOpen() override;
     void doClose() override;
     bool doClearInput() override { return false; }
+    // Decrypted bytes held by the TLS library, or a record waiting on the socket.
+    bool doHasInput() override;
 
 private:
     // Connects within the session's deadline; on failure `reason` says why.

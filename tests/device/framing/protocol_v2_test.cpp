@@ -162,11 +162,11 @@ TEST_P(V2, NoiseBeforeTheStartByteIsDropped) {
     EXPECT_EQ(peer.finish(), "");
 }
 
-TEST_P(V2, StaleAnswerIsFollowedByAResendAndTheFreshAnswer) {
+TEST_P(V2, StaleAnswerFollowedBySilenceBringsOneResendAndTheFreshAnswer) {
     synchronise(4)
         .expect(v2Packet(5, "FC"))
         .send(v2Packet(4, "FC 00"))  // the answer to the previous request
-        .expect(v2Packet(5, "FC"))   // the same packet again
+        .expect(v2Packet(5, "FC"))   // the same packet again once the line is quiet
         .send(v2Packet(5, "FC 00"));
     connect();
     EXPECT_EQ(deviceModel(), 0);
@@ -188,13 +188,60 @@ TEST_P(V2, UnexpectedNumberAloneIsResentAndFailsAtTheDeadline) {
     EXPECT_EQ(peer.finish(), "");
 }
 
-TEST_P(V2, CrcErrorFailsAtTheDeadlineWithoutAResend) {
+TEST_P(V2, AnswerFailingItsCrcIsDroppedAndTheRequestResentOnceTheLineIsQuiet) {
     auto bad = hexBytes(v2Packet(1, "FC 00"));
     bad.back() ^= 0x01;
-    synchronise(0).expect(v2Packet(1, "FC")).send(bad).expectSilence(500ms);
+    synchronise(0).expect(v2Packet(1, "FC")).send(bad).expect(v2Packet(1, "FC")).send(v2Packet(1, "FC 00"));
     protocol->setTimeout(300ms);
     connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, ManyStaleAnswersBringNoResendOfTheirOwn) {
+    // Late answers of earlier requests, all in a row: each is read and dropped; the request
+    // goes out once, and its own answer behind them is taken.
+    synchronise(9)
+        .expect(v2Packet(10, "FC"))
+        .send(v2Packet(6, "FC 00") + " " + v2Packet(7, "FC 00") + " " + v2Packet(8, "FC 00"))
+        .send(v2Packet(9, "FC 00"))
+        .send(v2Packet(10, "FC 00"))
+        .expectSilence(300ms);
+    connect();
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, SilentRegisterGetsOneResendPerExchange) {
+    synchronise(0).expectRepeated(v2Packet(1, "FC"), 2).expectSilence(400ms);
+    protocol->setTimeout(300ms);
+    connect();
+    const auto t0 = Clock::now();
     EXPECT_EQ(deviceModel(), -1);
+    EXPECT_LT(Clock::now() - t0, 1300ms);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+// After a call that got no answer: the same bytes again are its retry and keep its number,
+// so the register answers from its cache; any other request is new and gets the next number.
+TEST_P(V2, OnlyAByteIdenticalRetryKeepsTheNumberOfAnUnansweredRequest) {
+    synchronise(0)
+        .expectRepeated(v2Packet(1, kBeepData), 2)  // sent, resent, never answered
+        .expect(v2Packet(1, kBeepData))             // the application repeats the call
+        .send(v2Packet(1, "13 00 01"))
+        .expectRepeated(v2Packet(2, kBeepData), 2)  // a new beep after a success: a new number
+        .expect(v2Packet(3, "FC"))                  // moving on from the failed beep
+        .send(v2Packet(3, "FC 00"))
+        .expect(v2Packet(4, kBeepData))             // the old bytes after another request: new
+        .send(v2Packet(4, "13 00 01"));
+    protocol->setTimeout(300ms);
+    connect();
+    const auto beep = [&] { return protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)).result; };
+    EXPECT_EQ(beep(), -1);
+    EXPECT_EQ(beep(), 0);
+    EXPECT_EQ(beep(), -1);
+    EXPECT_EQ(deviceModel(), 0);
+    EXPECT_EQ(beep(), 0);
     EXPECT_EQ(peer.finish(), "");
 }
 
@@ -245,7 +292,7 @@ TEST_P(V2, TwoPacketsInOneReadAreBothTaken) {
     synchronise(4)
         .expect(v2Packet(5, "FC"))
         .send(v2Packet(4, "FC 00") + " " + v2Packet(5, "FC 00"))
-        .expect(v2Packet(5, "FC"));  // resent after the stale one, before the fresh one is read
+        .expectSilence(300ms);  // the stale one is dropped, the fresh one behind it taken
     connect();
     EXPECT_EQ(deviceModel(), 0);
     EXPECT_EQ(protocol->sequenceNumber(), 6);
@@ -282,6 +329,17 @@ TEST_P(V2, SilentRegisterFailsTheConnectAtItsTimeout) {
     const auto t0 = Clock::now();
     EXPECT_FALSE(protocol->connect());
     EXPECT_LT(Clock::now() - t0, 1300ms);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+TEST_P(V2, SynchronisationSharesTheConnectsOneDeadline) {
+    // A broken answer late in the connect's time: the next attempt has only what is left.
+    peer.expect(kSyncPacket).wait(700ms).send("8F 04 00 9F 00 00 FC 00 00 00").drain(1500ms);
+    protocol->setTimeout(1000ms);
+    link.attach(peer);
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(protocol->connect());
+    EXPECT_LT(Clock::now() - t0, 1500ms);
     EXPECT_EQ(peer.finish(), "");
 }
 
@@ -328,6 +386,39 @@ TEST_P(V2, TextWidthIsMeasuredOnTheCommandAloneNotOnItsFrame) {
     EXPECT_EQ(withText.toBytes(&protocol->context()).size(), 512u);
     EXPECT_EQ(protocol->send<BaseOperatorNumberResponse>(withText).result, 0);
     EXPECT_EQ(peer.finish(), "");
+}
+
+// A pseudo-terminal stays one line across a reconnect, so one script sees both links. The
+// register's last number after the reconnect decides: the unanswered request's own number
+// means it arrived and ran, and its retry keeps that number; any other means it never
+// arrived, and the retry goes out as a new request under the next number.
+TEST(V2Reconnect, RetryKeepsItsNumberOnlyWhenTheRegisterCarriedItOutLast) {
+    struct Case {
+        std::uint16_t registersLast;
+        std::uint16_t retryNumber;
+    };
+    for (const auto c : {Case{1, 1}, Case{5, 6}}) {
+        SCOPED_TRACE(c.registersLast);
+        Link link{LinkKind::Serial};
+        ScriptedPeer peer;
+        ProtocolV2 protocol(link.takeTransport());
+        peer.expect(kSyncPacket)
+            .send(v2Packet(0, ""))
+            .expectRepeated(v2Packet(1, kBeepData), 2)  // never answered
+            .expect(kSyncPacket)
+            .send(v2Packet(c.registersLast, ""))
+            .expect(v2Packet(c.retryNumber, kBeepData))
+            .send(v2Packet(c.retryNumber, "13 00 01"));
+        protocol.setTimeout(300ms);
+        link.attach(peer);
+        ASSERT_TRUE(protocol.connect());
+        EXPECT_EQ(protocol.send<BaseOperatorNumberResponse>(Beep(kPassword)).result, -1);
+        protocol.disconnect();
+        ASSERT_TRUE(protocol.connect());
+        EXPECT_EQ(protocol.send<BaseOperatorNumberResponse>(Beep(kPassword)).result, 0);
+        EXPECT_EQ(protocol.sequenceNumber(), c.retryNumber + 1);
+        EXPECT_EQ(peer.finish(), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, V2, allLinks,

@@ -1,5 +1,7 @@
 // The driver's ProtocolV1 and ProtocolV2 talking to the emulator over TCP, a pseudo-terminal
 // and TLS, each connection made from the URI the emulator hands out.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "device/protocol/answers/model_answers.hpp"
@@ -114,7 +116,13 @@ const Case CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Emulator, DriverExchange, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-TEST(DriverExchangeV2, RequestResentAfterADroppedAnswerRunsOnce) {
+std::size_t executedCount(const std::vector<emu::RequestRecord>& requests) {
+    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.disposition == emu::Disposition::Executed;
+    }));
+}
+
+TEST(DriverExchangeV2, WithheldAnswerIsFetchedByTheResendAndTheCommandRunsOnce) {
     emu::Emulator emulator(settingsFor(emu::Framing::V2));
     auto endpoint = emulator.listenTcp();
     auto protocol = protocolFor(endpoint, "&timeout=300");
@@ -124,19 +132,48 @@ TEST(DriverExchangeV2, RequestResentAfterADroppedAnswerRunsOnce) {
     drop.code = 0x13;
     emulator.faults().add(drop);
 
-    EXPECT_EQ(protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1)).result, -1);
-    // No answer came, so the sequence number did not move: the request goes out again with it.
-    auto again = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
-    EXPECT_EQ(again.result, 0);
-    EXPECT_EQ(again.operatorNumber, 1);
+    // The line goes quiet, the request goes out again under its number, and the register
+    // answers it from its cache.
+    auto beep = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1));
+    EXPECT_EQ(beep.result, 0);
+    EXPECT_EQ(beep.operatorNumber, 1);
 
     auto requests = emulator.waitForJournal(0, 2s)->requests();
-    ASSERT_GE(requests.size(), 2u);
-    std::size_t executed = 0;
-    for (const auto& r : requests) executed += r.disposition == emu::Disposition::Executed;
-    EXPECT_EQ(executed, 1u);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(executedCount(requests), 1u);
     EXPECT_EQ(requests.back().disposition, emu::Disposition::FromCache);
     EXPECT_EQ(requests.back().sequence, requests.front().sequence);
+}
+
+// The link breaks half-way through the answer; the application reconnects. Repeating the call
+// sends it under its old number, which the register's last number shows it carried out: the
+// cached answer comes back and the command ran once. Moving on, the next command is new.
+TEST(DriverExchangeV2, CommandCutOffMidAnswerRunsOnceAcrossAReconnect) {
+    for (const bool repeat : {true, false}) {
+        SCOPED_TRACE(repeat ? "repeat" : "move on");
+        emu::Emulator emulator(settingsFor(emu::Framing::V2));
+        auto endpoint = emulator.listenTcp();
+        auto protocol = protocolFor(endpoint, "&timeout=300");
+        ASSERT_TRUE(protocol->connect());
+        emu::Knob cut;
+        cut.fault = emu::Fault::CloseMidAnswer;
+        cut.code = 0x13;
+        emulator.faults().add(cut);
+
+        EXPECT_EQ(protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(1)).result, -1);
+        EXPECT_FALSE(protocol->isConnected());
+        ASSERT_TRUE(protocol->connect());
+        auto next = protocol->send<orvanta::BaseOperatorNumberResponse>(BeepCommand(repeat ? 1 : 30));
+        EXPECT_EQ(next.result, 0);
+        EXPECT_EQ(next.operatorNumber, repeat ? 1 : 30);
+
+        const auto first = emulator.waitForJournal(0, 2s)->requests();
+        const auto second = emulator.waitForJournal(1, 2s)->requests();
+        ASSERT_EQ(first.size(), 1u);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(second[0].disposition, repeat ? emu::Disposition::FromCache : emu::Disposition::Executed);
+        EXPECT_EQ(second[0].sequence == first[0].sequence, repeat);
+    }
 }
 
 TEST(DriverExchangeV1, PseudoTerminalServesAHostThatReconnects) {

@@ -86,8 +86,9 @@ TEST_P(DriverShift, SaleCashAndShiftClosing) {
     EXPECT_EQ(send<orvanta::SaleCommand>(1000, 100, 1, orvanta::TaxGroups{}, TEA).result, 61);
 }
 
-// The packet framing's promise: a sale resent because its answer was lost is answered from
-// the register's memory, so the receipt holds the item once.
+// The packet framing's promise: a sale resent because its answer was lost (once the line has
+// stayed quiet, within the same call) is answered from the register's memory, so the receipt
+// holds the item once.
 TEST(DriverResend, ASaleResentAfterALostAnswerIsRegisteredOnce) {
     emu::Emulator emulator{[] {
         emu::EmulatorSettings s;
@@ -107,7 +108,6 @@ TEST(DriverResend, ASaleResentAfterALostAnswerIsRegisteredOnce) {
     drop.code = 0x80;
     emulator.faults().add(drop);
 
-    EXPECT_EQ(sell().result, -1);
     EXPECT_EQ(sell().result, 0);
     auto sub = protocol->send<orvanta::SubTotalCommandFields>(SubTotalCommand(PASSWORD));
     EXPECT_EQ(value(sub.subtotal), 25000u);

@@ -1,0 +1,72 @@
+// The loss scenario: ten thousand cash-ins of distinct amounts through the command facade to
+// the emulated register, over a loopback proxy that drops or damages requests and answers,
+// judged by the register's books (tests/emulator/driver/cash_in_run.hpp). The rows report
+// counts, not ratios: how many cash-ins were reported done or failed, how many ran twice, were
+// lost or were reported with another document's number, and how often a request reached the
+// register again.
+//
+// Packet framing: about one exchange in ten loses or damages a chunk, with the application
+// repeating a failed call and with it moving on. Byte framing: one ACK in twenty reaches the
+// register as ENQ and 3% of the requests are damaged, with calls following each other as fast
+// as they come (no pause for a copy of an answer still on its way), so the row shows what that
+// window costs.
+#include <benchmark/benchmark.h>
+
+#include "tests/emulator/driver/cash_in_run.hpp"
+
+namespace {
+
+namespace faultrun = orvanta::faultrun;
+using orvanta::emulator::Framing;
+
+constexpr int kOperations = 10000;
+
+void report(benchmark::State& state, const faultrun::RunCounts& counts) {
+    state.counters["operations"] = counts.operations;
+    state.counters["faults"] = counts.faults;
+    state.counters["done"] = counts.reportedDone;
+    state.counters["failed"] = counts.reportedFailed;
+    state.counters["other"] = counts.otherResults;
+    state.counters["duplicated"] = counts.duplicated;
+    state.counters["lost"] = counts.lost;
+    state.counters["wrong"] = counts.wrongReports;
+    state.counters["reconnects"] = counts.reconnects;
+    state.counters["repeats"] = static_cast<double>(counts.repeats);
+    state.counters["longest_call_ms"] = static_cast<double>(counts.longestCall.count());
+}
+
+void BM_LossScenario(benchmark::State& state, faultrun::RunSettings settings) {
+    faultrun::RunCounts counts;
+    for (auto _ : state) counts = faultrun::runCashIns(settings);
+    report(state, counts);
+}
+
+faultrun::RunSettings packetLoss(faultrun::Policy policy) {
+    faultrun::RunSettings s;
+    s.framing = Framing::V2;
+    s.situation = faultrun::Situation::ProxyLoss;
+    s.policy = policy;
+    s.operations = kOperations;
+    return s;
+}
+
+faultrun::RunSettings byteGlitches() {
+    faultrun::RunSettings s;
+    s.framing = Framing::V1;
+    s.situation = faultrun::Situation::AckAsEnq;
+    s.policy = faultrun::Policy::MoveOn;
+    s.operations = kOperations;
+    s.faultShare = 0.05;
+    s.damagedRequests = 0.03;
+    return s;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_LossScenario, V2Repeat, packetLoss(faultrun::Policy::Repeat))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_LossScenario, V2MoveOn, packetLoss(faultrun::Policy::MoveOn))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_LossScenario, V1MoveOnUnpaced, byteGlitches())->Iterations(1)->Unit(benchmark::kSecond);
