@@ -6,8 +6,8 @@
 //   in 128-byte blocks over loopback TCP, against a bare replay of the same exchanges through
 //   the facade (the long state, 0xFF3A, the blocks, 0xFF3C): what the reader adds to the
 //   register's own round trips (vs_bare near 1).
-// Work and baseline alternate in rounds; a figure is the median of the per-round ratios, with
-// their spread beside it.
+// Work and baseline run in interleaved rounds; a figure is the median of the per-round
+// ratios, with its spread.
 #include <cstdint>
 #include <vector>
 
@@ -23,11 +23,6 @@ namespace {
 
 namespace emu = orvanta::emulator;
 using Bytes = std::vector<std::uint8_t>;
-
-void report(benchmark::State& state, const char* name, const orvanta::bench::RoundRatios& figures) {
-    state.counters[std::string("vs_") + name] = figures.median;
-    state.counters[std::string("spread_") + name] = figures.spread;
-}
 
 // A document of `size` bytes of TLV data: one byte-array requisite 1077 filling it.
 Bytes documentBytes(std::size_t size, std::uint8_t fill) {
@@ -56,10 +51,10 @@ void BM_ArchiveImageWithCrc(benchmark::State& state) {
         benchmark::DoNotOptimize(crc.checksum());
     };
     for (auto _ : state) write();
-    const auto figures = orvanta::bench::medianRatio(write, copyAndCrc);
-    state.counters["image_ms"] = figures.workNanos / 1e6;
+    const orvanta::bench::Rounds rounds({write, copyAndCrc}, 15, 1);
+    state.counters["image_ms"] = rounds.medianNanos(0) / 1e6;
     state.counters["MiB"] = static_cast<double>(image.size()) / (1 << 20);
-    report(state, "copy_crc", figures);
+    orvanta::bench::reportRatio(state, "copy_crc", rounds.ratio(0, 1));
 }
 
 void BM_ArchiveReadDocuments(benchmark::State& state) {
@@ -102,9 +97,9 @@ void BM_ArchiveReadDocuments(benchmark::State& state) {
         }
     };
     for (auto _ : state) readAll();
-    const auto figures = orvanta::bench::medianRatio(readAll, replay);
-    state.counters["per_document_us"] = figures.workNanos / 1000.0 / kDocuments;
-    report(state, "bare", figures);
+    const orvanta::bench::Rounds rounds({readAll, replay}, 9, 1);
+    state.counters["per_document_us"] = rounds.medianNanos(0) / 1000.0 / kDocuments;
+    orvanta::bench::reportRatio(state, "bare", rounds.ratio(0, 1));
 }
 
 }  // namespace

@@ -193,6 +193,23 @@ std::unique_ptr<orvanta::NativeFiscalPrinter> facadeOver(std::unique_ptr<ventrix
                                                           orvanta::emulator::EmulatorSettings().sysAdminPassword);
 }
 
+// Receipts through `printer` against the two bare clients at the same place in `receipt`, in
+// interleaved rounds: vs_bare, the control (bare against bare) and the receipt's time.
+void receiptRounds(benchmark::State& state, orvanta::NativeFiscalPrinter& printer, BareSocket& bare,
+                   BareSocket& control, const Conversation& receipt, bool failed) {
+    const auto throughFacade = [&] { failed |= sellReceipt(printer) != 0; };
+    const auto bareReplay = [&] { failed |= !bare.replay(receipt); };
+    const auto controlReplay = [&] { failed |= !control.replay(receipt); };
+    for (auto _ : state) {
+        const orvanta::bench::Rounds rounds({throughFacade, bareReplay, controlReplay}, 31, 1);
+        orvanta::bench::reportRatio(state, "bare", rounds.ratio(0, 1));
+        state.counters["control"] = rounds.ratio(2, 1).median;
+        state.counters["control_spread"] = rounds.ratio(2, 1).spread;
+        state.counters["receipt_ms"] = rounds.medianNanos(0) / 1e6;
+    }
+    if (failed) state.SkipWithError("a receipt failed");
+}
+
 void freshReceipt(benchmark::State& state) {
     // The first receipt, through the emulator, recorded.
     Conversation receipt;
@@ -231,18 +248,7 @@ void freshReceipt(benchmark::State& state) {
         return;
     }
     BareSocket bare(peer.port()), control(peer.port());
-    bool failed = false;
-    const auto throughFacade = [&] { failed |= sellReceipt(*printer) != 0; };
-    const auto bareReplay = [&] { failed |= !bare.replay(receipt); };
-    const auto controlReplay = [&] { failed |= !control.replay(receipt); };
-    for (auto _ : state) {
-        const orvanta::bench::Rounds rounds({throughFacade, bareReplay, controlReplay}, 31, 1);
-        orvanta::bench::reportRatio(state, "bare", rounds.ratio(0, 1));
-        state.counters["control"] = rounds.ratio(2, 1).median;
-        state.counters["control_spread"] = rounds.ratio(2, 1).spread;
-        state.counters["receipt_ms"] = rounds.medianNanos(0) / 1e6;
-    }
-    if (failed) state.SkipWithError("a receipt failed");
+    receiptRounds(state, *printer, bare, control, receipt, false);
 }
 
 Conversation partOf(const Conversation& whole, std::size_t from, std::size_t to) {
@@ -286,18 +292,8 @@ void freshDeviceObjectReceipt(benchmark::State& state) {
     const Conversation prologue = partOf(recorded, 0, receiptStart);
     const Conversation receipt = partOf(recorded, receiptStart, recorded.steps.size());
     BareSocket bare(peer.port()), control(peer.port());
-    bool failed = !bare.replay(prologue) || !control.replay(prologue);
-    const auto throughDevice = [&] { failed |= sellReceipt(*device.nativePrinter()) != 0; };
-    const auto bareReplay = [&] { failed |= !bare.replay(receipt); };
-    const auto controlReplay = [&] { failed |= !control.replay(receipt); };
-    for (auto _ : state) {
-        const orvanta::bench::Rounds rounds({throughDevice, bareReplay, controlReplay}, 31, 1);
-        orvanta::bench::reportRatio(state, "bare", rounds.ratio(0, 1));
-        state.counters["control"] = rounds.ratio(2, 1).median;
-        state.counters["control_spread"] = rounds.ratio(2, 1).spread;
-        state.counters["receipt_ms"] = rounds.medianNanos(0) / 1e6;
-    }
-    if (failed) state.SkipWithError("a receipt failed");
+    const bool failed = !bare.replay(prologue) || !control.replay(prologue);
+    receiptRounds(state, *device.nativePrinter(), bare, control, receipt, failed);
 }
 
 // In a fresh process with the log-flag word 0: the receipt's own cost, without the log.

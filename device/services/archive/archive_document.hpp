@@ -4,6 +4,8 @@
 // The file: "CRPT", the number N of documents, N offsets (u32, counted from the end of the
 // offset table), then per document its type (u16), its length L (u16) and its L bytes of TLV
 // data; with the CRC option, the CRC-32 of everything before it. All numbers little-endian.
+// A document with the operator's ticket ends in STLV 107, a tag the tag table does not hold:
+// whoever parses the records must know it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -50,9 +50,14 @@ bool holds(const Bytes& tlv, const Bytes& part) {
 }
 
 Bytes record(std::uint16_t tag, const Bytes& value) {
-    Bytes bytes{static_cast<std::uint8_t>(tag), static_cast<std::uint8_t>(tag >> 8),
-                static_cast<std::uint8_t>(value.size()), static_cast<std::uint8_t>(value.size() >> 8)};
-    bytes.insert(bytes.end(), value.begin(), value.end());
+    // Sized once and filled in place: GCC 12's optimiser misreads an insert after a four-byte
+    // initialiser list as out of bounds.
+    Bytes bytes(4 + value.size());
+    bytes[0] = static_cast<std::uint8_t>(tag);
+    bytes[1] = static_cast<std::uint8_t>(tag >> 8);
+    bytes[2] = static_cast<std::uint8_t>(value.size());
+    bytes[3] = static_cast<std::uint8_t>(value.size() >> 8);
+    std::copy(value.begin(), value.end(), bytes.begin() + 4);
     return bytes;
 }
 

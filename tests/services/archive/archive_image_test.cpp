@@ -2,6 +2,7 @@
 // the image against one laid out here from the file's format table, the CRC-32, the tag
 // filter and the operator ticket's STLV.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,13 @@ TEST(ArchiveImage, OfAnEmptyListFailsOutOfRange) {
         EXPECT_EQ(e.code(), -9);
     }
     EXPECT_EQ(out, (Bytes{1, 2, 3}));
+}
+
+TEST(ArchiveList, WithoutItsRegistrationDocumentTakesNoDocumentAndAsksNothing) {
+    auto device = createFiscalPrinter("stub://");
+    ArchiveList list;
+    EXPECT_THROW(device->addDocToArchive(2, list), std::out_of_range);
+    EXPECT_TRUE(list.empty());
 }
 
 // Children: the archive's log lines, whose level the log flags decide.
