@@ -6,6 +6,7 @@
 #include <spdlog/logger.h>
 
 #include "classic/impl/start_banner.hpp"
+#include "device/protocol/exceptions.hpp"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
 #include "tools/codepage/code_pages.hpp"
@@ -18,8 +19,6 @@ std::shared_ptr<const classic_interface::Impl::PropertyCallback> held(classic_in
     return std::make_shared<const classic_interface::Impl::PropertyCallback>(std::move(callback));
 }
 
-// The register answers 55 to a command it does not know.
-constexpr std::int32_t kCommandNotSupported = 55;
 constexpr std::int32_t kResultUnknownError = -8;
 
 std::string resultText(std::int32_t code) { return orvanta::errorText(code, orvanta::currentLanguage()); }
@@ -65,7 +64,7 @@ void classic_interface::Impl::processResult(const orvanta::BaseResponse& answer)
         const auto text = device->nativePrinter()->getLastErrorDescription();
         ErrorDescription.set(text.result == 0 ? ventrix::cp1251ToUtf8(text.description) : std::string());
         errorDescriptionRead = text.result == 0;
-        if (text.result == kCommandNotSupported) autoReadDetailedErrorDescription = false;
+        if (text.result == orvanta::kResultCommandNotSupported) autoReadDetailedErrorDescription = false;
     }
     throw orvanta::BadCommandResultException(code);
 }

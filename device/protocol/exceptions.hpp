@@ -20,6 +20,9 @@ inline constexpr std::int32_t kResultOutOfRange = -9;
 inline constexpr std::int32_t kResultProtocolError = -11;
 inline constexpr std::int32_t kResultInvalidCommand = 51;
 inline constexpr std::int32_t kResultBadLength = 126;
+// The register's answer to a command its model does not know: the driver falls back on
+// built-in answers or stops asking.
+inline constexpr std::int32_t kResultCommandNotSupported = 55;
 
 // A failed command: a result code with its text. The text is looked up in the process's
 // language when the exception is made, so it stays what the user was first shown.

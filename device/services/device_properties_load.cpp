@@ -14,7 +14,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::int32_t kNotSupported = 55;
 constexpr std::uint8_t kPlatformKind = 1;
 constexpr std::uint8_t kUinTable = 23;
 constexpr std::uint16_t kUinRow = 1;
@@ -63,7 +62,7 @@ ReadFontParametrsCommand::Fields builtInFont(std::uint8_t font) {
 // The answer, the built-in one when the register does not know the command, or the failure.
 template <class Answer, class BuiltIn>
 Answer taken(Answer answer, BuiltIn builtIn) {
-    if (answer.result == kNotSupported) return builtIn();
+    if (answer.result == kResultCommandNotSupported) return builtIn();
     throwIfFailed(answer);
     return answer;
 }

@@ -9,7 +9,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::int32_t kNotSupported = 55;
 constexpr std::int32_t kOperationTimeout = -50;
 constexpr std::int32_t kIncorrectFsState = 2;
 constexpr std::int32_t kSessionOver24Hours = 22;
@@ -31,7 +30,7 @@ bool ZelmorFiscalPrinter::readShortStatus() {
         return state.advancedMode > kPassivePaperAbsence;
     }
     const auto printer = nativePrinter()->readShortIBMPrinterStatus();
-    if (printer.result == kNotSupported) return false;
+    if (printer.result == kResultCommandNotSupported) return false;
     throwIfFailed(printer);
     return (printer.extra & kPrinterReadyBit) == 0;
 }
