@@ -9,7 +9,7 @@ function(orvanta_catalogue)
   set(out ${PROJECT_BINARY_DIR}/generated/catalogue)
   set(tables properties.tsv operations.tsv enums.tsv settings.tsv)
   set(faces settings.hpp enums.inc impl_records.inc impl_accessors.inc impl_accessors.cpp
-      property_rows.inc operation_rows.inc)
+      property_rows.inc operation_rows.inc impl_operations.inc)
   list(TRANSFORM tables PREPEND ${source}/)
   list(TRANSFORM faces PREPEND ${out}/)
   add_custom_command(

@@ -442,6 +442,16 @@ def emit_operation_rows(ops):
     return "".join(out)
 
 
+def emit_operation_decls(ops):
+    out = [HEAD, "// The operation bodies of the implementation object, one per operation that runs its own\n",
+           "// body; an alias runs another operation's. Each throws on failure (the envelope turns it\n",
+           "// into the result code).\n"]
+    for _, name, _, body, _, _ in ops:
+        if body == name:
+            out.append("void {}();\n".format(name))
+    return "".join(out)
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8", newline="") as f:
@@ -486,6 +496,7 @@ def main():
         "impl_accessors.cpp": emit_accessor_defs(props),
         "property_rows.inc": emit_property_rows(props),
         "operation_rows.inc": emit_operation_rows(ops),
+        "impl_operations.inc": emit_operation_decls(ops),
     }
     for name, text in faces.items():
         write_if_changed(os.path.join(args.out, name), text)

@@ -77,8 +77,9 @@ public:
     int handleStdException(const std::exception& failure, const char* name);
     int handleUnknownException(const char* name);
 
-    // An operation with nothing to do: the envelope writes the result of success.
-    void ClearResult();
+    // The operation bodies (ClearResult has nothing to do: the envelope writes the result of
+    // success).
+#include "catalogue/impl_operations.inc"
 
     // Reports of the records, forwarded to the application's callbacks.
     struct classic_notificator final : orvanta::PropertyNotificator {

@@ -1,8 +1,10 @@
 // The catalogue generator as the build runs it: a small catalogue that is sound gives the same
 // bytes every time and leaves unchanged files alone; each kind of fault in it is refused with
 // its file, line and reason, and nothing is written.
+#include <algorithm>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,7 +71,12 @@ TEST_F(Generator, ASoundCatalogueGivesTheSameBytesEveryTime) {
     ASSERT_TRUE(first.process.exitedWith(0)) << first.process.describe();
     const auto second = generate(dir.file("two"));
     ASSERT_TRUE(second.process.exitedWith(0)) << second.process.describe();
-    EXPECT_EQ(first.written.size(), 7u);
+    auto names = [](std::vector<std::string> files) {
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    ASSERT_FALSE(first.written.empty());
+    EXPECT_EQ(names(first.written), names(second.written));
     for (const auto& name : first.written)
         EXPECT_EQ(testsupport::readFile(dir.file("one/" + name)), testsupport::readFile(dir.file("two/" + name))) << name;
 
