@@ -1,4 +1,5 @@
-// Service commands 0xFE xx: switching the byte framing to plain transfer and back.
+// Service commands 0xFE xx: custom font glyphs, switching the byte framing to plain transfer
+// and back.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -14,9 +15,22 @@ std::uint8_t plainTransfer(CommandCall& c, bool on) {
     return result::OK;
 }
 
+// A glyph replaces the character it names; its bitmap must hold exactly its rows.
+std::uint8_t customGlyph(CommandCall& c) {
+    const std::uint8_t code = c.args.u8();
+    CustomGlyph glyph;
+    glyph.width = c.args.u16();
+    glyph.height = c.args.u16();
+    glyph.bitmap = c.args.rest();
+    if (glyph.bitmap.size() != (std::size_t{glyph.width} + 7) / 8 * glyph.height) return result::BAD_PARAMETERS;
+    c.reg.printer.customGlyphs[code] = std::move(glyph);
+    return result::OK;
+}
+
 }  // namespace
 
 void addServiceCommands(CommandTable& table) {
+    table.add({0xFE03, "custom font glyph", Access::NoPassword, customGlyph});
     table.add({0xFE05, "plain transfer on", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, true); }});
     table.add({0xFE06, "plain transfer off", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, false); }});
 }
