@@ -2,8 +2,9 @@
 // field descriptions) to a file, through the classic model over loopback TCP to the
 // in-process register emulator, against the same 0x1F reads straight through the facade on
 // the same connection, in interleaved rounds. vs_reads is what the export adds to the reads
-// it cannot avoid (the table cache, the lines, the file and its rename): near 1 once the
-// descriptions are cached; vs_control is a second run of the reads against the first.
+// it cannot avoid (the table cache, the lines, the file, its flush to disk and its rename),
+// with every description cached after the first export; control is a second run of the
+// reads against the first.
 //
 // The counters give the commands of the first export of a fresh device object: every table
 // and field description is read once (25 tables and the refusal of table 26, 199 fields),
@@ -89,7 +90,7 @@ void BM_ExportTables(benchmark::State& state) {
                 }
     };
     for (auto _ : state) exportTables();
-    const orvanta::bench::Rounds rounds({exportTables, reads, reads}, 9, 1);
+    const orvanta::bench::Rounds rounds({exportTables, reads, reads}, 15, 1);
     if (failed) state.SkipWithError("a command failed");
     state.counters["export_ms"] = rounds.medianNanos(0) / 1e6;
     state.counters["structure_reads"] = commands[0x2D] + commands[0x2E];
@@ -100,7 +101,8 @@ void BM_ExportTables(benchmark::State& state) {
         return total;
     }();
     orvanta::bench::reportRatio(state, "reads", rounds.ratio(0, 1));
-    orvanta::bench::reportRatio(state, "control", rounds.ratio(2, 1));
+    state.counters["control"] = rounds.ratio(2, 1).median;
+    state.counters["control_spread"] = rounds.ratio(2, 1).spread;
 }
 
 }  // namespace
