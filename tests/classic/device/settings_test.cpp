@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/emulated_classic.hpp"
+#include "tests/support/subprocess.hpp"
 
 namespace {
 
@@ -110,6 +111,27 @@ TEST_F(Settings, ServiceCentrePasswordGoesUnderItsOwnPassword) {
     ASSERT_EQ(beeps.size(), 2U);
     for (const auto& beep : beeps) EXPECT_EQ(beep.password, facadePassword);
     EXPECT_EQ(impl.device->nativePrinter()->getPassword(), facadePassword);
+}
+
+// Bytes the packet framing must stuff (8F, 9F), so that a leak would show in either form.
+constexpr std::uint32_t kNewServicePassword = 0x058F9F3C;
+
+TEST(ServiceCentrePasswordChild, DISABLED_IsSet) {
+    for (const auto framing : {emu::Framing::V1, emu::Framing::V2}) {
+        EmulatedClassic classic(framing);
+        classic.impl().NewSCPassword.store(static_cast<std::int32_t>(kNewServicePassword));
+        EXPECT_EQ(classic.run("SetSCPassword", &Impl::SetSCPassword), 0);
+    }
+}
+
+// With every log flag on, the byte trace shows the new password of 0xF3 as stars only.
+TEST(ServiceCentrePassword, TheNewPasswordNeverReachesTheTrace) {
+    const auto run = testsupport::runChildTestLogging("ServiceCentrePasswordChild.DISABLED_IsSet",
+                                                      testsupport::ProcessOptions{{"ORVANTA_LANG", "en"}});
+    ASSERT_TRUE(run.process.childTestPassed()) << run.process.describe();
+    EXPECT_THAT(run.text, HasSubstr("** ** ** **"));
+    for (const char* rendering : {"3C 9F 8F 05", "3c 9f 8f 05", "3C9F8F05", "3c9f8f05", "9F 83 9F 81", "93298492"})
+        EXPECT_EQ(run.text.find(rendering), std::string::npos) << rendering;
 }
 
 // A register with fiscal storage takes its number by FE F5, an older one by 0x60.

@@ -17,6 +17,7 @@
 
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/log_lines.hpp"
+#include "tests/support/subprocess.hpp"
 
 namespace {
 
@@ -53,13 +54,7 @@ void writeFile(const fs::path& file, const std::string& text) { std::ofstream(fi
 
 class TableFile : public ::testing::Test {
 protected:
-    TableFile() {
-        std::string pattern = (fs::temp_directory_path() / "table-file-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        folder = pattern;
-        testsupport::LogLines::clear();
-    }
-    ~TableFile() override { fs::remove_all(folder); }
+    TableFile() { testsupport::LogLines::clear(); }
 
     void useTables(std::string_view schema) {
         classic.emulator().model().with([&](emu::RegisterState& s) { s.settings.tables = emu::TableStore::parse(schema); });
@@ -79,7 +74,8 @@ protected:
         return names;
     }
 
-    fs::path folder;
+    testsupport::TempDir temporary;
+    fs::path folder = temporary.path();
     EmulatedClassic classic;
     Impl& impl = classic.impl();
 };
