@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -163,18 +164,48 @@ TEST_F(Settings, ReadSerialNumberReadsTheFiscalStorageTable) {
     EXPECT_EQ(impl.SerialNumber.get(), "0000000012345678");
 }
 
-TEST_F(Settings, ADumpIsAskedForAndInterrupted) {
+TEST_F(Settings, ADeviceCodeOutsideOneToSevenIsRefusedUnsent) {
     for (const std::int32_t code : {0, 8}) {
         impl.DeviceCode.store(code);
         expectInvalid("DampRequest", &Impl::DampRequest, "DeviceCode");
     }
     EXPECT_TRUE(classic.device().requestsOf(0x01).empty());
+}
 
+// The emulator's dump of device 2: four blocks of 32 bytes, byte i of block b being
+// (32 b + i) xor 2.
+TEST_F(Settings, ADumpIsReadBlockByBlock) {
     impl.DeviceCode.store(2);
     ASSERT_EQ(classic.run("DampRequest", &Impl::DampRequest), 0) << impl.ResultCodeDescription.get();
-    EXPECT_EQ(impl.DataBlockNumber.get(), 4);
+    ASSERT_EQ(impl.DataBlockNumber.get(), 4);
+    impl.DeviceCode.store(0);
+    for (int block = 0; block < 4; ++block) {
+        SCOPED_TRACE(block);
+        ASSERT_EQ(classic.run("GetData", &Impl::GetData), 0) << impl.ResultCodeDescription.get();
+        EXPECT_EQ(impl.DeviceCode.get(), 2);
+        EXPECT_FALSE(impl.DeviceCodeDescription.get().empty());
+        EXPECT_EQ(impl.DataBlockNumber.get(), block);
+        std::string bytes, hex;
+        for (int i = 0; i < 32; ++i) {
+            const auto byte = static_cast<std::uint8_t>((block * 32 + i) ^ 2);
+            bytes.push_back(static_cast<char>(byte));
+            hex += fmt::format("{}{:02X}", i == 0 ? "" : " ", byte);
+        }
+        EXPECT_EQ(impl.DataBlock.get(), bytes);
+        EXPECT_EQ(impl.DataBlockHex.get(), hex);
+    }
+    // The dump is over: the register has no next block.
+    EXPECT_GT(classic.run("GetData", &Impl::GetData), 0);
+    EXPECT_EQ(impl.DataBlockNumber.get(), 3);
+}
+
+TEST_F(Settings, ADumpCanBeInterrupted) {
+    impl.DeviceCode.store(7);
+    ASSERT_EQ(classic.run("DampRequest", &Impl::DampRequest), 0) << impl.ResultCodeDescription.get();
+    ASSERT_EQ(classic.run("GetData", &Impl::GetData), 0);
     ASSERT_EQ(classic.run("InterruptDataStream", &Impl::InterruptDataStream), 0);
     EXPECT_FALSE(onRegister([](emu::RegisterState& s) { return s.books.dump.has_value(); }));
+    EXPECT_GT(classic.run("GetData", &Impl::GetData), 0);
 }
 
 TEST_F(Settings, TheSelfTestRunsForItsMinutes) {
