@@ -66,7 +66,11 @@ std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits) {
     return out;
 }
 
-std::vector<std::uint8_t> pngBytes(const Pixels& pixels, bool rgba) {
+std::vector<std::uint8_t> pngBytes(const Pixels& pixels, PngKind kind) {
+    static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                           PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_GRAY};
+    const bool colour = kind == PngKind::Rgb || kind == PngKind::Rgba;
+    const bool alpha = kind == PngKind::GreyAlpha || kind == PngKind::Rgba;
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -78,15 +82,18 @@ std::vector<std::uint8_t> pngBytes(const Pixels& pixels, bool rgba) {
         },
         nullptr);
     const auto width = static_cast<png_uint_32>(pixels.at(0).size());
-    png_set_IHDR(png, info, width, static_cast<png_uint_32>(pixels.size()), 8,
-                 rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    const bool wide = kind == PngKind::Grey16;
+    png_set_IHDR(png, info, width, static_cast<png_uint_32>(pixels.size()), wide ? 16 : 8,
+                 kColourTypes[static_cast<int>(kind)], PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (const auto& row : pixels) {
         std::vector<std::uint8_t> bytes;
         for (const Pixel& p : row) {
-            if (rgba) bytes.insert(bytes.end(), {p.r, p.g, p.b, p.a});
-            else bytes.push_back(p.r);
+            bytes.push_back(p.r);
+            if (wide) bytes.push_back(p.r);  // big-endian p.r * 257
+            if (colour) bytes.insert(bytes.end(), {p.g, p.b});
+            if (alpha) bytes.push_back(p.a);
         }
         png_write_row(png, bytes.data());
     }

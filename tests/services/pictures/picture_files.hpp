@@ -18,8 +18,12 @@ using Pixels = std::vector<std::vector<Pixel>>;
 // The picture as a BMP of `bits` per pixel (1 and 8 with a palette of the picture's colours,
 // which must fit), bottom-up rows padded to four bytes.
 std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits);
-// The picture as an 8-bit PNG: grey (from the red channel) or RGBA.
-std::vector<std::uint8_t> pngBytes(const Pixels& pixels, bool rgba);
+// The PNG colour kinds: one to four channels of 8 bits (grey is the red channel), and grey of
+// 16 bits (the red channel times 257).
+enum class PngKind { Grey, GreyAlpha, Rgb, Rgba, Grey16 };
+
+// The picture as a PNG of that kind.
+std::vector<std::uint8_t> pngBytes(const Pixels& pixels, PngKind kind);
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

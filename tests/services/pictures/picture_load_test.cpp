@@ -25,6 +25,8 @@ const std::vector<Colour> kBmpColours{{{0, 0, 0}, true},         {{255, 255, 255
                                       {{128, 128, 128}, false},  {{255, 0, 0}, true},      {{255, 255, 0}, false}};
 const std::vector<Colour> kTwoColours{{{0, 0, 0}, true}, {{255, 255, 255}, false}};
 const std::vector<Colour> kGreys{{{0, 0, 0}, true}, {{255, 255, 255}, false}, {{127, 127, 127}, true}, {{128, 128, 128}, false}};
+const std::vector<Colour> kGreyAlphas{{{0, 0, 0, 255}, true},   {{0, 0, 0, 0}, false},  {{255, 255, 255, 255}, false},
+                                      {{127, 127, 127, 255}, true}, {{0, 0, 0, 200}, true}, {{0, 0, 0, 60}, false}};
 const std::vector<Colour> kAlphas{{{0, 0, 0, 255}, true},  {{0, 0, 0, 0}, false},   {{255, 255, 255, 255}, false},
                                   {{0, 0, 0, 200}, true},  {{0, 0, 0, 60}, false},  {{127, 128, 128, 255}, true}};
 
@@ -104,8 +106,11 @@ const FormatCase kFormats[] = {
     {"Bmp8", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 8); }, ".bmp"},
     {"Bmp24", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 24); }, ".BMP"},
     {"Bmp32", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 32); }, ".bmp"},
-    {"PngGrey", &kGreys, [](const Pixels& p) { return pngBytes(p, false); }, ".png"},
-    {"PngRgba", &kAlphas, [](const Pixels& p) { return pngBytes(p, true); }, ".Png"},
+    {"PngGrey", &kGreys, [](const Pixels& p) { return pngBytes(p, PngKind::Grey); }, ".png"},
+    {"PngGrey16", &kGreys, [](const Pixels& p) { return pngBytes(p, PngKind::Grey16); }, ".png"},
+    {"PngGreyAlpha", &kGreyAlphas, [](const Pixels& p) { return pngBytes(p, PngKind::GreyAlpha); }, ".png"},
+    {"PngRgb", &kBmpColours, [](const Pixels& p) { return pngBytes(p, PngKind::Rgb); }, ".png"},
+    {"PngRgba", &kAlphas, [](const Pixels& p) { return pngBytes(p, PngKind::Rgba); }, ".Png"},
 };
 
 TEST(PictureUpload, EveryFormatLandsAsItsDarkPixelsInEitherBufferInGroupsOfThreeLines) {
@@ -152,7 +157,7 @@ TEST(PictureUpload, TheAlignmentPlacesThePictureInTheLine) {
 
 TEST(PictureUpload, AHundredLinesGoInThirtyFourCommands) {
     testsupport::TempDir dir;
-    writeFile(dir.file("tall.png"), pngBytes(pattern(kGreys, 8, 100).pixels, false));
+    writeFile(dir.file("tall.png"), pngBytes(pattern(kGreys, 8, 100).pixels, PngKind::Grey));
     Register r(false);
     EXPECT_EQ(r.device().loadImage(dir.file("tall.png"), 1, 1, 1), 100);
     const auto groups = r.uploads(false, 40);

@@ -50,7 +50,7 @@ std::string written(const testsupport::TempDir& dir, const std::string& name, co
 const RefusalCase kCases[] = {
     {"WiderThanTheLine", [](auto& d) { return written(d, "w.bmp", bmpBytes(plain(321, 10), 24)); },
      "too large 321x10, max 320x1200"},
-    {"HigherThanTheBuffer", [](auto& d) { return written(d, "h.png", pngBytes(plain(10, 1201), false)); },
+    {"HigherThanTheBuffer", [](auto& d) { return written(d, "h.png", pngBytes(plain(10, 1201), PngKind::Grey)); },
      "too large 10x1201, max 320x1200"},
     {"NoSpaceLeft", [](auto& d) { return written(d, "s.bmp", bmpBytes(plain(10, 10), 1)); },
      "not enough space in printer buffer for image, 5 lines does not fit", 1195},
@@ -59,11 +59,11 @@ const RefusalCase kCases[] = {
     {"NoExtension", [](auto& d) { return written(d, "picture", bmpBytes(plain(4, 4), 24)); }, ""},
     {"CompressedName", [](auto& d) { return written(d, "p.bmp.gz", bmpBytes(plain(4, 4), 24)); }, ""},
     {"HttpAddress", [](auto&) { return std::string("http://127.0.0.1:9/p.bmp"); }, ""},
-    {"FileAddress", [](auto& d) { return "file://" + written(d, "f.png", pngBytes(plain(4, 4), false)); }, ""},
-    {"PngBytesNamedBmp", [](auto& d) { return written(d, "png.bmp", pngBytes(plain(4, 4), true)); }, ""},
+    {"FileAddress", [](auto& d) { return "file://" + written(d, "f.png", pngBytes(plain(4, 4), PngKind::Grey)); }, ""},
+    {"PngBytesNamedBmp", [](auto& d) { return written(d, "png.bmp", pngBytes(plain(4, 4), PngKind::Rgba)); }, ""},
     {"BmpBytesNamedPng", [](auto& d) { return written(d, "bmp.png", bmpBytes(plain(4, 4), 24)); }, ""},
     {"TruncatedBmp", [](auto& d) { return written(d, "t.bmp", cut(bmpBytes(plain(30, 30), 24), 10)); }, ""},
-    {"TruncatedPng", [](auto& d) { return written(d, "t.png", cut(pngBytes(plain(30, 30), true), 20)); }, ""},
+    {"TruncatedPng", [](auto& d) { return written(d, "t.png", cut(pngBytes(plain(30, 30), PngKind::Rgba), 20)); }, ""},
     {"BmpHeaderAlone", [](auto& d) { return written(d, "hd.bmp", cut(bmpBytes(plain(4, 4), 24), 48)); }, ""},
     {"RunLengthBmp", [](auto& d) { return written(d, "rle.bmp", patched(bmpBytes(plain(4, 4), 8), 0x1E, 1)); }, ""},
     {"ShortPalette", [](auto& d) { return written(d, "pal.bmp", patched(bmpBytes(plain(4, 4), 8), 0x2E, 16)); }, ""},
@@ -139,9 +139,9 @@ TEST(PictureLoaderPrograms, NoExternalProgramIsEverStarted) {
     writeFile(pictures.file("p.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
     writeFile(pictures.file("rle.bmp"), patched(bmp, 0x1E, 1));
     writeFile(pictures.file("p.bmp.gz"), bmp);
-    writeFile(pictures.file("broken.png"), cut(pngBytes(plain(4, 4), false), 12));
+    writeFile(pictures.file("broken.png"), cut(pngBytes(plain(4, 4), PngKind::Grey), 12));
     writeFile(pictures.file("p.cr2"), bmp);
-    writeFile(pictures.file("good.png"), pngBytes(plain(4, 4), true));
+    writeFile(pictures.file("good.png"), pngBytes(plain(4, 4), PngKind::Rgba));
     writeFile(pictures.file("good.bmp"), bmp);
     const auto child = testsupport::runChildTest("PictureLoaderPrograms.DISABLED_ChildLoadsEveryKindOfNameWithoutAnyProgram",
                                                  {{"PATH", stubs.path()}, {"PICTURES", pictures.path()}});
