@@ -1,4 +1,5 @@
-// Service commands 0xFE xx: switching the byte framing to plain transfer and back.
+// Service commands 0xFE xx: switching the byte framing to plain transfer and back, and the
+// loader version.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -14,11 +15,18 @@ std::uint8_t plainTransfer(CommandCall& c, bool on) {
     return result::OK;
 }
 
+std::uint8_t loaderVersion(CommandCall& c) {
+    c.args.bytes(4);
+    c.answer.u32(c.reg.loaderVersion);
+    return result::OK;
+}
+
 }  // namespace
 
 void addServiceCommands(CommandTable& table) {
     table.add({0xFE05, "plain transfer on", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, true); }});
     table.add({0xFE06, "plain transfer off", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, false); }});
+    table.add({0xFEEC, "loader version", Access::NoPassword, loaderVersion});
 }
 
 }  // namespace orvanta::emulator
