@@ -1,5 +1,5 @@
 // Service commands 0xFE xx: switching the byte framing to plain transfer and back, and the
-// loader version.
+// blocking mode, and the loader version.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -15,6 +15,12 @@ std::uint8_t plainTransfer(CommandCall& c, bool on) {
     return result::OK;
 }
 
+std::uint8_t blockingMode(CommandCall& c, bool on) {
+    c.args.bytes(4);
+    c.reg.settings.blockingMode = on;
+    return result::OK;
+}
+
 std::uint8_t loaderVersion(CommandCall& c) {
     c.args.bytes(4);
     c.answer.u32(c.reg.loaderVersion);
@@ -26,6 +32,8 @@ std::uint8_t loaderVersion(CommandCall& c) {
 void addServiceCommands(CommandTable& table) {
     table.add({0xFE05, "plain transfer on", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, true); }});
     table.add({0xFE06, "plain transfer off", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, false); }});
+    table.add({0xFE07, "blocking mode on", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, true); }});
+    table.add({0xFE08, "blocking mode off", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, false); }});
     table.add({0xFEEC, "loader version", Access::NoPassword, loaderVersion});
 }
 
