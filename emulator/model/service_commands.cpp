@@ -1,5 +1,5 @@
-// Service commands 0xFE xx: switching the byte framing to plain transfer and back, and the
-// blocking mode, and the loader version.
+// Service commands 0xFE xx: plain transfer of the byte framing on and off, blocking mode on
+// and off, and the loader version.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
