@@ -2,6 +2,11 @@
 // The classic driver interface: set named properties, run an operation, read its result code
 // and the properties it filled in.
 //
+// An object is one pointer wide: it owns its implementation object and nothing else, and it
+// is neither copied nor moved, since the implementation keeps a pointer back to its owner.
+// The calls on one object must not overlap; distinct objects may be used on different
+// threads at the same time.
+//
 // A public header: it includes standard headers and the other public headers only, by bare
 // file name, so that the same files serve the source tree and an installation. The
 // implementation object stays incomplete here. std::string and std::function cross this

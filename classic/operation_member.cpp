@@ -1,5 +1,6 @@
 #include "classic/operation_member.hpp"
 
+#include "classic/method_trace.hpp"
 #include "device/protocol/range_checks.hpp"
 
 namespace classic_members {
@@ -15,11 +16,11 @@ struct ImplBody {
 }  // namespace
 
 int run(classic_interface::Impl& impl, const char* name, Body body) noexcept {
-    return impl.runOperation<classic_interface::Impl::NoTrace>(name, ImplBody{impl, body});
+    return impl.runOperation<OperationTrace>(name, ImplBody{impl, body});
 }
 
 int runNotSupported(classic_interface::Impl& impl, const char* name) noexcept {
-    return impl.runOperation<classic_interface::Impl::NoTrace>(name, orvanta::throwNotSupported);
+    return impl.runOperation<OperationTrace>(name, orvanta::throwNotSupported);
 }
 
 }  // namespace classic_members

@@ -16,7 +16,7 @@ function(orvanta_catalogue)
   # generate.py).
   set(operation_files interface_operations_1.cpp interface_operations_2.cpp interface_operations_3.cpp
       interface_operations_4.cpp)
-  set(faces settings.hpp enums.inc impl_records.inc impl_accessors.inc impl_accessors.cpp
+  set(faces settings.hpp enums.inc enum_rows.inc impl_records.inc impl_accessors.inc impl_accessors.cpp
       property_rows.inc operation_rows.inc impl_operations.inc interface_constants.inc constant_rows.inc
       interface_operations.inc operation_members.hpp classic_orvanta.map exports.txt ${operation_files})
   list(TRANSFORM tables PREPEND ${source}/)

@@ -63,7 +63,7 @@ public:
     // The start and end of one call. The end empties the touched set while tracking is on, so
     // every property reads as its default until it is written again.
     void beginMethodCall();
-    void endMethodCall();
+    void endMethodCall() noexcept;
 
     // Result 0 writes 0 to ResultCode; anything else fails with that code, after the register
     // was asked for its own error text (register codes only, while that is switched on).
@@ -160,16 +160,17 @@ int classic_interface::Impl::runOperation(const char* name, Body&& body) noexcep
         ~Running() { --impl.operationsRunning; }
         Impl& impl;
     } running(*this);
-    // Ends the call when the body is done, after the trace closed, on either path.
-    struct Call {
-        explicit Call(Impl& impl) : impl(impl) { impl.beginMethodCall(); }
-        ~Call() { impl.endMethodCall(); }
+    // Begins the call before the trace opens and ends it after the trace closed, on either
+    // path: on failure before the handler writes.
+    struct MethodCallScope {
+        explicit MethodCallScope(Impl& impl) : impl(impl) { impl.beginMethodCall(); }
+        ~MethodCallScope() { impl.endMethodCall(); }
         Impl& impl;
     };
     try {
         int result = 0;
         {
-            Call call(*this);
+            MethodCallScope call(*this);
             Trace trace(*this, name);
             body();
             result = succeed();

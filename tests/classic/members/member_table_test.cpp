@@ -12,6 +12,7 @@
 #include "classic/classic_interface.h"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
+#include "texts/text_rows.hpp"
 
 namespace {
 
@@ -91,25 +92,25 @@ std::set<int> family(std::string_view prefix) {
     return values;
 }
 
-// The numbers from 0 to 255 that a text table names, told by the text it gives a number it
-// does not hold.
-template <class Lookup>
-std::set<int> named(Lookup lookup, std::uint8_t unnamed) {
+// The keys of one text table.
+std::set<int> keys(orvanta::TextRows<std::uint8_t> rows) {
     std::set<int> values;
-    const std::string fallback = lookup(unnamed);
-    for (int value = 0; value < 256; ++value)
-        if (lookup(static_cast<std::uint8_t>(value)) != fallback) values.insert(value);
+    for (const auto& row : rows) values.insert(row.key);
     return values;
 }
 
 TEST(NamedConstants, TheModeFamiliesAreTheModeTablesOfTheTexts) {
-    for (const auto language : {orvanta::kLanguageEnglish, orvanta::kLanguageRussian}) {
-        EXPECT_EQ(family("PM_"), named([&](std::uint8_t v) { return std::string(orvanta::deviceModeName(v, language)); }, 0xFF));
-        EXPECT_EQ(family("PSM_"),
-                  named([&](std::uint8_t v) { return std::string(orvanta::deviceSubmodeName(v, language)); }, 0xFF));
-    }
     EXPECT_EQ(family("PM_").size(), 30u);
     EXPECT_EQ(family("PSM_").size(), 6u);
+    EXPECT_EQ(family("PM_"), keys(orvanta::rows::deviceModeNamesEnglish()));
+    EXPECT_EQ(family("PM_"), keys(orvanta::rows::deviceModeNamesRussian()));
+    EXPECT_EQ(family("PSM_"), keys(orvanta::rows::deviceSubmodeNamesEnglish()));
+    EXPECT_EQ(family("PSM_"), keys(orvanta::rows::deviceSubmodeNamesRussian()));
+    // And each constant names the mode its text names.
+    EXPECT_STREQ(orvanta::deviceModeName(classic_interface::PM_OpenedDocumentBuyReturn, orvanta::kLanguageEnglish),
+                 "Opened document: buy return");
+    EXPECT_STREQ(orvanta::deviceSubmodeName(classic_interface::PSM_PassivePaperAbsense, orvanta::kLanguageEnglish),
+                 "Passive parer absence");
 }
 
 }  // namespace
