@@ -27,8 +27,9 @@ public:
 #include "enums.inc"
 #include "interface_constants.inc"
 
-    // The property store and the operation bodies behind the members.
-    class Impl;
+    // The property store and the operation bodies behind the members; nothing of it is
+    // exported.
+    class __attribute__((visibility("hidden"))) Impl;
 
     // Logs on "ci_" followed by `name`.
     explicit classic_interface(const std::string& name);

@@ -4,8 +4,8 @@
     generate.py --catalogue DIR --out DIR --version 1.6.0.419 [--stamp FILE]
 
 The catalogue is six tab-separated files (properties.tsv, operations.tsv, enums.tsv,
-constants.tsv, settings.tsv, exports.tsv; the head of each says what its columns mean). Everything is checked before
-anything is written; each fault is reported as "file:line: reason" and the run ends with
+constants.tsv, settings.tsv, exports.tsv; the head of each says what its columns mean).
+Everything is checked before anything is written; each fault is reported as "file:line: reason" and the run ends with
 status 1. A generated file is rewritten only when its text changes, so an edit of the
 catalogue rebuilds only what it touches, and the same catalogue always gives the same bytes.
 
