@@ -146,6 +146,9 @@ public:
 #include "catalogue/impl_accessors.inc"
 
 private:
+    // The register-flag word of the full and short state, one boolean property per bit.
+    void applyStatusFlags(std::uint16_t flags);
+
     // The success path: ResultCode 0 and the text of 0; returns the effective ResultCode.
     int succeed();
     // refreshConnected for a handler, which must not fail: a state that cannot be asked reads

@@ -63,6 +63,10 @@ public:
     }
 
     classic_interface::Impl& impl() { return *impl_; }
+    // One operation of the object inside the envelope, as the interface runs it; its result.
+    int run(const char* name, void (classic_interface::Impl::*operation)()) {
+        return impl_->runOperation(name, [&] { (impl_.get()->*operation)(); });
+    }
     EmulatedDevice& device() { return register_; }
     emu::Emulator& emulator() { return register_.emulator(); }
     void control(const std::string& line) { register_.control(line); }
