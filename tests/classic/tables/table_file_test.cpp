@@ -63,6 +63,7 @@ protected:
 
     void useTables(std::string_view schema) {
         classic.emulator().model().with([&](emu::RegisterState& s) { s.settings.tables = emu::TableStore::parse(schema); });
+        classic.connect();
     }
     std::uint64_t storedNumber(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
         return classic.emulator().model().with(
