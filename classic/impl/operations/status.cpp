@@ -131,6 +131,16 @@ void writeMode(Impl& impl, std::uint8_t mode, std::uint8_t submode) {
     impl.ECRAdvancedModeDescription.set(orvanta::deviceSubmodeName(submode, language));
 }
 
+// One cash register into ContentsOfCashRegister, and its name by the table given.
+using RegisterName = const char* (*)(std::int32_t, orvanta::Language);
+template <class Number>
+void readCashRegister(Impl& impl, Number number, Property<std::string>& name, RegisterName nameOf) {
+    const auto answer = impl.device->nativePrinter()->cashRegisterRequest(number);
+    impl.updateOperatorNumber(answer);
+    impl.ContentsOfCashRegister.set(static_cast<std::int64_t>(answer.contents));
+    name.set(nameOf(impl.RegisterNumber.get(), orvanta::currentLanguage()));
+}
+
 // Cash register 241 holds the cash in the drawer.
 constexpr std::uint8_t kCashInDrawerRegister = 241;
 
@@ -196,19 +206,15 @@ void classic_interface::Impl::GetDeviceMetrics() {
 }
 
 void classic_interface::Impl::GetCashReg() {
-    const std::uint8_t number = orvanta::checkedByteProperty(RegisterNumber, "RegisterNumber");
-    const auto answer = device->nativePrinter()->cashRegisterRequest(number);
-    updateOperatorNumber(answer);
-    ContentsOfCashRegister.set(static_cast<std::int64_t>(answer.contents));
-    NameCashReg.set(orvanta::cashRegisterName(RegisterNumber.get(), orvanta::currentLanguage()));
+    readCashRegister(*this, orvanta::checkedByteProperty(RegisterNumber, "RegisterNumber"), NameCashReg,
+                     orvanta::cashRegisterName);
 }
 
+// The same command: the number goes in two bytes above 255, and the name comes from the table
+// of the extended registers.
 void classic_interface::Impl::GetCashRegEx() {
-    const std::uint16_t number = orvanta::checkedWordProperty(RegisterNumber, "RegisterNumber");
-    const auto answer = device->nativePrinter()->cashRegisterRequest(number);
-    updateOperatorNumber(answer);
-    ContentsOfCashRegister.set(static_cast<std::int64_t>(answer.contents));
-    NameCashRegEx.set(orvanta::cashRegisterExName(RegisterNumber.get(), orvanta::currentLanguage()));
+    readCashRegister(*this, orvanta::checkedWordProperty(RegisterNumber, "RegisterNumber"), NameCashRegEx,
+                     orvanta::cashRegisterExName);
 }
 
 void classic_interface::Impl::GetOperationReg() {
