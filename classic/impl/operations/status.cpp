@@ -71,7 +71,7 @@ std::string innText(const orvanta::Number6& inn) {
     return unset ? "?? ??????" : std::to_string(value);
 }
 
-// The short state answers "is there a newer short state" from protocol 1.2 on.
+// Registers answer the short state from protocol 1.2 on.
 bool hasShortStatus(std::uint8_t major, std::uint8_t minor) { return major > 1 || (major == 1 && minor >= 2); }
 
 // Model parameters 0 to 63 are flags, 64 to 83 numbers; nothing lies beyond.
@@ -164,9 +164,9 @@ void classic_interface::Impl::GetECRStatus() {
     FMSoftVersion.set(ventrix::cp1251ToUtf8(state.fmSoftVersion));
     FMBuild.set(state.fmSoftBuild);
     FMSoftDate.set(orvanta::deviceDateToTime(state.fmSoftDate));
-    const std::int64_t now = orvanta::makeLocalTime(state.date, state.time);
-    Time.set(now);
-    Date.set(now);
+    const std::int64_t registerClock = orvanta::makeLocalTime(state.date, state.time);
+    Time.set(registerClock);
+    Date.set(registerClock);
     TimeStr.set(orvanta::formatTimeOfDay(state.time.data()));
     FMFlags.set(state.fmFlags);
     writeFlags(*this, kFiscalMemoryFlags, state.fmFlags);
