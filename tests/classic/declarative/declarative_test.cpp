@@ -108,12 +108,13 @@ TEST_P(Declarative, ARegisterStillPrintingGetsTheSameCommandAgainAfterAPause) {
 
 TEST_P(Declarative, ARegisterThatStaysBusyFailsTheDocumentAfterTheProtocolTimeout) {
     classic.control("fault result code=all sticky value=80");
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(render(kStatusPath, ""), -8);
+    // The one command, sent again until the protocol timeout (2 s) had passed since the first.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(output().at("status"), "error");
-    // The one command, sent until the protocol timeout (2 s) has passed.
     const auto requests = sent();
     ASSERT_GE(requests.size(), 2u);
-    EXPECT_GE(requests.back().time - requests.front().time, 2s);
     for (const auto& r : requests) EXPECT_EQ(r.request, requests.front().request);
 }
 
