@@ -63,6 +63,10 @@ public:
     }
 
     classic_interface::Impl& impl() { return *impl_; }
+    // One operation body through the envelope, as the exported member runs it; its result.
+    int run(const char* name, void (classic_interface::Impl::*operation)()) {
+        return impl_->runOperation(name, [&] { ((*impl_).*operation)(); });
+    }
     EmulatedDevice& device() { return register_; }
     emu::Emulator& emulator() { return register_.emulator(); }
     void control(const std::string& line) { register_.control(line); }

@@ -47,6 +47,12 @@ public:
         const auto journal = emulator_.waitForJournal(index, 1s);
         return journal ? journal->requests() : std::vector<emu::RequestRecord>{};
     }
+    // The command codes of those requests, in order.
+    std::vector<std::uint16_t> codes(std::size_t index = 0) const {
+        std::vector<std::uint16_t> found;
+        for (auto& r : requests(index)) found.push_back(r.code);
+        return found;
+    }
     std::vector<emu::RequestRecord> requestsOf(std::uint16_t code, std::size_t index = 0) const {
         std::vector<emu::RequestRecord> found;
         for (auto& r : requests(index))
