@@ -8,7 +8,7 @@ function(orvanta_catalogue)
   set(source ${PROJECT_SOURCE_DIR}/classic/catalogue)
   set(out ${PROJECT_BINARY_DIR}/generated/catalogue)
   set(tables properties.tsv operations.tsv enums.tsv settings.tsv)
-  set(faces settings.hpp enums.inc impl_records.inc impl_accessors.inc impl_accessors.cpp
+  set(faces settings.hpp enums.inc enum_rows.inc impl_records.inc impl_accessors.inc impl_accessors.cpp
       property_rows.inc operation_rows.inc impl_operations.inc)
   list(TRANSFORM tables PREPEND ${source}/)
   list(TRANSFORM faces PREPEND ${out}/)

@@ -370,6 +370,15 @@ def emit_enums(enums):
     return "".join(out)
 
 
+def emit_enum_rows(enums):
+    out = [HEAD, "// ORVANTA_ENUMERATOR(enum, enumerator, value): every named value of the nested enumerations,\n",
+           "// one enumeration after the other. Define the macro before including.\n"]
+    for name, values in enums.items():
+        for enumerator, value in values:
+            out.append("ORVANTA_ENUMERATOR({}, {}, {})\n".format(name, enumerator, value))
+    return "".join(out)
+
+
 def emit_records(props):
     out = [HEAD, "// Included inside classic_interface::Impl, after the notificator: one record per property.\n"]
     for p in props:
@@ -491,6 +500,7 @@ def main():
     faces = {
         "settings.hpp": emit_settings(settings),
         "enums.inc": emit_enums(enums),
+        "enum_rows.inc": emit_enum_rows(enums),
         "impl_records.inc": emit_records(props),
         "impl_accessors.inc": emit_accessor_decls(props),
         "impl_accessors.cpp": emit_accessor_defs(props),

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "classic/impl/no_error_text.hpp"
 #include "classic/impl/start_banner.hpp"
 #include "device/protocol/exceptions.hpp"
 #include "texts/language.hpp"
@@ -49,7 +50,7 @@ void classic_interface::Impl::setPropertyTouchedCallback(PropertyCallback callba
 
 void classic_interface::Impl::beginMethodCall() { errorDescriptionRead = false; }
 
-void classic_interface::Impl::endMethodCall() {
+void classic_interface::Impl::endMethodCall() noexcept {
     if (useDefaultPropertyIfNotSetByUser) touchedNames.clear();
 }
 
@@ -91,7 +92,7 @@ void classic_interface::Impl::refreshConnectedAfterFailure() noexcept {
 
 int classic_interface::Impl::succeed() {
     ResultCode.set(0);
-    ResultCodeDescription.set(resultText(0));
+    ResultCodeDescription.set(noErrorText());
     return ResultCode.get();
 }
 

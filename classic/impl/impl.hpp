@@ -63,7 +63,7 @@ public:
     // The start and end of one call. The end empties the touched set while tracking is on, so
     // every property reads as its default until it is written again.
     void beginMethodCall();
-    void endMethodCall();
+    void endMethodCall() noexcept;
 
     // Result 0 writes 0 to ResultCode; anything else fails with that code, after the register
     // was asked for its own error text (register codes only, while that is switched on).
@@ -155,6 +155,9 @@ public:
 #include "catalogue/impl_accessors.inc"
 
 private:
+    // The register-flag word of the full and short state, one boolean property per bit.
+    void applyStatusFlags(std::uint16_t flags);
+
     // The success path: ResultCode 0 and the text of 0; returns the effective ResultCode.
     int succeed();
     // refreshConnected for a handler, which must not fail: a state that cannot be asked reads
@@ -169,16 +172,17 @@ int classic_interface::Impl::runOperation(const char* name, Body&& body) noexcep
         ~Running() { --impl.operationsRunning; }
         Impl& impl;
     } running(*this);
-    // Ends the call when the body is done, after the trace closed, on either path.
-    struct Call {
-        explicit Call(Impl& impl) : impl(impl) { impl.beginMethodCall(); }
-        ~Call() { impl.endMethodCall(); }
+    // Begins the call before the trace opens and ends it after the trace closed, on either
+    // path: on failure before the handler writes.
+    struct MethodCallScope {
+        explicit MethodCallScope(Impl& impl) : impl(impl) { impl.beginMethodCall(); }
+        ~MethodCallScope() { impl.endMethodCall(); }
         Impl& impl;
     };
     try {
         int result = 0;
         {
-            Call call(*this);
+            MethodCallScope call(*this);
             Trace trace(*this, name);
             body();
             result = succeed();

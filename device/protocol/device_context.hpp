@@ -96,6 +96,7 @@ public:
     std::uint8_t getInnDigitCount() const noexcept { return parameters_.innDigits; }
     std::uint8_t getRnmDigitCount() const noexcept { return parameters_.rnmDigits; }
     std::uint8_t getLongRnmDigitCount() const noexcept { return parameters_.longRnmDigits; }
+    std::uint8_t getLongSerialDigitCount() const noexcept { return parameters_.longSerialNumberDigits; }
     std::uint32_t getDefaultTaxPassword() const noexcept { return parameters_.defaultTaxPassword; }
     std::uint32_t getDefaultAdminPassword() const noexcept { return parameters_.defaultAdminPassword; }
     std::uint8_t getBluetoothTableNumber() const noexcept { return parameters_.bluetoothTableNumber; }
