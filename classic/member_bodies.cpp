@@ -7,7 +7,7 @@ template <class T>
 T runGetter(const classic_interface::Impl& impl, const char* name, ImplGetter<T> read) {
     MethodTrace trace(impl.logger, name, false, kMemberTraceLevel);
     T value = (impl.*read)();
-    trace.setResult(resultText(value));
+    trace.setResult(resultTraceText(value));
     return value;
 }
 

@@ -76,6 +76,6 @@ inline TracedBytes traced(const std::vector<std::uint8_t>& value) noexcept { ret
 
 // A getter's result text: the value between grave accents, as fmt writes it.
 template <class T>
-std::string resultText(const T& value) {
+std::string resultTraceText(const T& value) {
     return fmt::format("`{}`", traced(value));
 }

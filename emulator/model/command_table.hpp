@@ -14,8 +14,9 @@
 namespace orvanta::emulator {
 
 // Who may run a command: nobody's password (none is sent), any operator, the administrator or
-// the system administrator, or the system administrator alone.
-enum class Access { NoPassword, Operator, Admin, SysAdmin };
+// the system administrator, the system administrator alone, or whoever sends the current
+// service-centre password (table 1, row 1, field 6).
+enum class Access { NoPassword, Operator, Admin, SysAdmin, ServiceCentre };
 
 // The connection a request came in on, as far as commands care.
 struct ConnectionTraits {

@@ -12,12 +12,13 @@ Bytes shortAnswer(std::uint16_t code, std::uint8_t result) {
     return a;
 }
 
-bool allowed(Access access, std::uint8_t op) {
+bool allowed(Access access, std::uint8_t op, const RegisterState& state, std::optional<std::uint32_t> password) {
     switch (access) {
         case Access::NoPassword: return true;
         case Access::Operator: return op != 0;
         case Access::Admin: return op == ADMIN_OPERATOR || op == SYS_ADMIN_OPERATOR;
         case Access::SysAdmin: return op == SYS_ADMIN_OPERATOR;
+        case Access::ServiceCentre: return password == state.settings.serviceCentrePassword();
     }
     return false;
 }
@@ -78,7 +79,7 @@ void Dispatcher::run(const CommandSpec& spec, const Bytes& request, const Connec
                 ex.password = args.u32();
                 op = state.passwords.operatorOf(*ex.password);
             }
-            if (!allowed(spec.access, op)) {
+            if (!allowed(spec.access, op, state, ex.password)) {
                 result = result::INVALID_PASSWORD;
             } else {
                 CommandCall call{state, args, fields, op, connection, std::nullopt};

@@ -1,4 +1,5 @@
-// Service commands 0xFE xx: switching the byte framing to plain transfer and back.
+// Service commands 0xFE xx: switching the byte framing to plain transfer and back, and the
+// blocking mode.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -14,11 +15,19 @@ std::uint8_t plainTransfer(CommandCall& c, bool on) {
     return result::OK;
 }
 
+std::uint8_t blockingMode(CommandCall& c, bool on) {
+    c.args.bytes(4);
+    c.reg.settings.blockingMode = on;
+    return result::OK;
+}
+
 }  // namespace
 
 void addServiceCommands(CommandTable& table) {
     table.add({0xFE05, "plain transfer on", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, true); }});
     table.add({0xFE06, "plain transfer off", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, false); }});
+    table.add({0xFE07, "blocking mode on", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, true); }});
+    table.add({0xFE08, "blocking mode off", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, false); }});
 }
 
 }  // namespace orvanta::emulator

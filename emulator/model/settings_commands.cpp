@@ -1,6 +1,7 @@
-// Exchange settings of the ports (0x14, 0x15), the clock (0x21, 0x22, 0x23), the
-// service-centre password (0xF3), and the service commands that reboot the register (FE F3)
-// and program its factory serial number (FE F5).
+// Exchange settings of the ports (0x14, 0x15), the decimal point (0x20), the clock (0x21,
+// 0x22, 0x23), the serial number of a register without fiscal storage (0x60), the self-test
+// (0x19, 0x2B), the service-centre password (0xF3), and the service commands that reboot the
+// register (FE F3) and program its factory serial number (FE F5).
 #include <ctime>
 #include <optional>
 
@@ -95,10 +96,11 @@ std::uint8_t confirmDate(CommandCall& c) {
     return moveClock(c.reg, withDate(registerLocalTime(c.reg), d)) ? result::OK : result::BAD_PARAMETERS;
 }
 
-// 0xF3 keeps the new service-centre password where the register's settings show it: field 6
-// of table 1, with that field's own range.
+// 0xF3 comes with the current service-centre password (the dispatcher checks it) and keeps
+// the new one where the register's settings show it, with that field's own range.
 std::uint8_t setServiceCentrePassword(CommandCall& c) {
-    constexpr std::uint8_t TABLE = 1, ROW = 1, FIELD = 6;
+    constexpr std::uint8_t TABLE = SettingsState::SC_PASSWORD_TABLE, ROW = SettingsState::SC_PASSWORD_ROW,
+                           FIELD = SettingsState::SC_PASSWORD_FIELD;
     const std::uint32_t password = c.args.u32();
     TableStore& tables = c.reg.settings.tables;
     const TableDef* table = tables.table(TABLE);
@@ -108,6 +110,48 @@ std::uint8_t setServiceCentrePassword(CommandCall& c) {
     Bytes value(field->size, 0);
     for (std::size_t i = 0; i < value.size() && i < 4; ++i) value[i] = static_cast<std::uint8_t>(password >> (8 * i));
     tables.set(TABLE, ROW, FIELD, std::move(value));
+    return result::OK;
+}
+
+std::uint8_t setPointPosition(CommandCall& c) {
+    const std::uint8_t position = c.args.u8();
+    if (position > 1) return result::BAD_PARAMETERS;
+    c.reg.settings.pointPosition = position;
+    return result::OK;
+}
+
+// Model parameter 43: the register has a fiscal storage, whose serial number comes from FE F5.
+constexpr std::uint64_t FS_SUPPORT_FLAG = std::uint64_t{1} << 43;
+
+// 0x60 belongs to registers without fiscal storage: eight ASCII digits, zero bytes after the
+// last one.
+std::uint8_t setSerialNumber(CommandCall& c) {
+    if ((c.reg.model.flags & FS_SUPPORT_FLAG) != 0) return result::NOT_SUPPORTED;
+    const Bytes field = c.args.bytes(8);
+    std::uint64_t serial = 0;
+    std::size_t digits = 0;
+    for (; digits < field.size() && field[digits] != 0; ++digits) {
+        if (field[digits] < '0' || field[digits] > '9') return result::BAD_PARAMETERS;
+        serial = serial * 10 + (field[digits] - '0');
+    }
+    for (std::size_t i = digits; i < field.size(); ++i)
+        if (field[i] != 0) return result::BAD_PARAMETERS;
+    if (digits == 0) return result::BAD_PARAMETERS;
+    c.reg.status.serialNumber = serial;
+    return result::OK;
+}
+
+std::uint8_t selfTest(CommandCall& c) {
+    const std::uint8_t minutes = c.args.u8();
+    if (minutes < 1 || minutes > 99) return result::BAD_PARAMETERS;
+    c.reg.settings.selfTestMinutes = minutes;
+    c.answer.u8(c.operatorNumber);
+    return result::OK;
+}
+
+std::uint8_t interruptSelfTest(CommandCall& c) {
+    c.reg.settings.selfTestMinutes = 0;
+    c.answer.u8(c.operatorNumber);
     return result::OK;
 }
 
@@ -131,13 +175,24 @@ std::uint8_t factorySerial(CommandCall& c) {
 
 }  // namespace
 
+std::uint32_t SettingsState::serviceCentrePassword() const {
+    const TableDef* table = tables.table(SC_PASSWORD_TABLE);
+    const TableField* field = table ? table->field(SC_PASSWORD_FIELD) : nullptr;
+    if (!field || field->text) return 0;
+    return static_cast<std::uint32_t>(tables.number(SC_PASSWORD_TABLE, SC_PASSWORD_ROW, SC_PASSWORD_FIELD));
+}
+
 void addSettingsCommands(CommandTable& table) {
     table.add({0x14, "set exchange options", Access::Operator, setExchange});
     table.add({0x15, "get exchange options", Access::Operator, getExchange});
+    table.add({0x19, "self-test", Access::Operator, selfTest});
+    table.add({0x20, "decimal point position", Access::SysAdmin, setPointPosition});
     table.add({0x21, "set time", Access::Operator, setTime});
     table.add({0x22, "set date", Access::Operator, programDate});
     table.add({0x23, "confirm date", Access::Operator, confirmDate});
-    table.add({0xF3, "set service-centre password", Access::SysAdmin, setServiceCentrePassword});
+    table.add({0x2B, "interrupt self-test", Access::Operator, interruptSelfTest});
+    table.add({0x60, "serial number", Access::SysAdmin, setSerialNumber});
+    table.add({0xF3, "set service-centre password", Access::ServiceCentre, setServiceCentrePassword});
     table.add({0xFEF3, "reboot", Access::NoPassword, reboot});
     table.add({0xFEF5, "factory serial number", Access::NoPassword, factorySerial});
 }

@@ -1,6 +1,8 @@
 // The settings tables a fresh emulated register has: tables 1 to 25 without a gap, so that a
-// walk over the tables ends at the first number the register does not know (26). Table 25
-// keeps the stamp of the driver that last opened the day.
+// walk over the tables ends at the first number the register does not know (26), and the
+// fields of each table without a gap either. The printing switch is where each model family
+// keeps it: table 17, field 7, and for kind-1 registers table 3, field 18. Table 25 keeps the
+// stamp of the driver that last opened the day.
 #include "emulator/model/table_schema.hpp"
 
 namespace orvanta::emulator {
@@ -18,6 +20,23 @@ field|1|Пароль|number|4|0|99999999|0
 field|2|Имя кассира|text|21|Кассир
 table|3|1|Транспортный уровень
 field|1|Протокол|number|1|0|2|0
+field|2|Параметр 2|number|1|0|255|0
+field|3|Параметр 3|number|1|0|255|0
+field|4|Параметр 4|number|1|0|255|0
+field|5|Параметр 5|number|1|0|255|0
+field|6|Параметр 6|number|1|0|255|0
+field|7|Параметр 7|number|1|0|255|0
+field|8|Параметр 8|number|1|0|255|0
+field|9|Параметр 9|number|1|0|255|0
+field|10|Параметр 10|number|1|0|255|0
+field|11|Параметр 11|number|1|0|255|0
+field|12|Параметр 12|number|1|0|255|0
+field|13|Параметр 13|number|1|0|255|0
+field|14|Параметр 14|number|1|0|255|0
+field|15|Параметр 15|number|1|0|255|0
+field|16|Параметр 16|number|1|0|255|0
+field|17|Параметр 17|number|1|0|255|0
+field|18|Отключение печати|number|1|0|2|0
 table|4|14|Текст в чеке
 field|1|Строка|text|40|
 field|2|Шрифт|number|1|1|7|1
@@ -56,6 +75,12 @@ table|16|1|Таблица 16
 field|1|Значение|number|1|0|255|0
 table|17|1|Региональные настройки
 field|1|Язык|number|1|0|1|1
+field|2|Параметр 2|number|1|0|255|0
+field|3|Параметр 3|number|1|0|255|0
+field|4|Параметр 4|number|1|0|255|0
+field|5|Параметр 5|number|1|0|255|0
+field|6|Параметр 6|number|1|0|255|0
+field|7|Отключение печати|number|1|0|2|0
 table|18|1|Fiscal storage
 field|1|Заводской номер ККТ|text|16|0000000012345678
 field|2|ИНН|text|12|7700000000

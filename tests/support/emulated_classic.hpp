@@ -63,9 +63,9 @@ public:
     }
 
     classic_interface::Impl& impl() { return *impl_; }
-    // One operation body through the envelope, as the exported member runs it; its result.
+    // One operation of the object inside the envelope, as the interface runs it; its result.
     int run(const char* name, void (classic_interface::Impl::*operation)()) {
-        return impl_->runOperation(name, [&] { ((*impl_).*operation)(); });
+        return impl_->runOperation(name, [&] { (impl_.get()->*operation)(); });
     }
     EmulatedDevice& device() { return register_; }
     emu::Emulator& emulator() { return register_.emulator(); }

@@ -65,7 +65,11 @@ void runSession(emu::Framing framing, const std::string& transport) {
     NativeFiscalPrinter printer(getProtocolFromString(uri, ventrix::IoLayer::createFromURI(uri)), false, kHeadPassword);
     ASSERT_EQ(printer.connect().result, 0);
 
-    EXPECT_EQ(printer.setNewSCPassword(kServicePassword).result, 0);
+    {
+        // 0xF3 goes with the current service-centre password, 0 on a fresh register.
+        PasswordGuard serviceCentre(printer, 0);
+        EXPECT_EQ(printer.setNewSCPassword(kServicePassword).result, 0);
+    }
     EXPECT_EQ(printer.fiscalization(kTaxPassword, toWireNumber<5>(1234567890), toWireNumber<6>(7700000000)).result, 0);
     const auto fiscalizations = emulator.model().with([](emu::RegisterState& s) { return s.books.fiscalMemory.fiscalizations.size(); });
     const auto parameters = printer.readFiscalizationParametrs(static_cast<std::uint8_t>(fiscalizations));

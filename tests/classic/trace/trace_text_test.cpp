@@ -1,0 +1,132 @@
+// How values read in call traces: a setter's argument through the stream, a getter's result
+// through fmt, with the enumerations by name, bytes as spaced hex and texts with their control
+// bytes escaped.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <spdlog/logger.h>
+
+#include "classic/impl/impl.hpp"
+#include "classic/method_trace.hpp"
+#include "classic/trace_text.hpp"
+#include "tests/classic/trace/trace_lines.hpp"
+
+namespace orvanta::test {
+namespace {
+
+static const bool caught = testsupport::LogLines::catchAll();
+
+using Logger = MethodTrace::Logger;
+using Bytes = std::vector<std::uint8_t>;
+using CI = classic_interface;
+
+struct Argument {
+    const char* name;
+    std::function<void(const Logger&)> open;
+    // What the entry line shows between the grave accents.
+    std::string shown;
+};
+
+void PrintTo(const Argument& row, std::ostream* out) { *out << row.name; }
+
+template <class T>
+std::function<void(const Logger&)> scopeWith(T value) {
+    return [value](const Logger& logger) { MethodTrace trace(logger, "Set_X", false, kMemberTraceLevel, value); };
+}
+
+class ArgumentText : public ::testing::TestWithParam<Argument> {};
+
+TEST_P(ArgumentText, IsTheStreamTextBetweenGraveAccents) {
+    CI::Impl impl("arguments");
+    testsupport::LogLines::clear();
+    GetParam().open(impl.logger);
+    EXPECT_EQ(linesOf("ci_arguments"),
+              (std::vector<std::string>{"T Set_X(`" + GetParam().shown + "`)", "T Set_X() ok"}));
+}
+
+TEST_P(ArgumentText, IsNeitherBuiltNorWrittenAboveTheTraceLevel) {
+    CI::Impl impl("arguments");
+    impl.logger->set_level(spdlog::level::debug);
+    testsupport::LogLines::clear();
+    GetParam().open(impl.logger);
+    EXPECT_TRUE(linesOf("ci_arguments").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryType, ArgumentText,
+    ::testing::Values(Argument{"Int", scopeWith(-7), "-7"},
+                      Argument{"Unsigned", scopeWith(4294967295u), "4294967295"},
+                      Argument{"LongLong", scopeWith(-9000000000LL), "-9000000000"},
+                      Argument{"UnsignedLongLong", scopeWith(18446744073709551615ULL), "18446744073709551615"},
+                      Argument{"TwoThirds", scopeWith(2.0 / 3), "0.666667"},
+                      Argument{"Small", scopeWith(1e-7), "1e-07"},
+                      Argument{"Large", scopeWith(1234567.0), "1.23457e+06"},
+                      Argument{"Three", scopeWith(3.0), "3"},
+                      Argument{"True", scopeWith(true), "true"},
+                      Argument{"False", scopeWith(false), "false"},
+                      Argument{"Empty", scopeWith(std::string()), ""},
+                      Argument{"TrailingComma", scopeWith(std::string("x,")), "x,"},
+                      Argument{"Braces", scopeWith(std::string("{}")), "{}"},
+                      Argument{"GraveAccents", scopeWith(std::string("a`b")), "a`b"},
+                      Argument{"Cyrillic", scopeWith(std::string("Сумма")), "Сумма"},
+                      Argument{"LineBreak", scopeWith(std::string("1\r\n[T] forged\x7f")), "1\\x0D\\x0A[T] forged\\x7F"},
+                      Argument{"Bytes", scopeWith(Bytes{0x00, 0xFF}), "00 FF"},
+                      Argument{"NoBytes", scopeWith(Bytes{}), ""},
+                      Argument{"NamedEnumerator", scopeWith(CI::CODE_PAGE_TURKMEN_UNICODE), "CODE_PAGE_TURKMEN_UNICODE"},
+                      Argument{"UnnamedEnumerator", scopeWith(static_cast<CI::TBarcodeAlignment>(3)), ""},
+                      Argument{"NegativeEnumerator", scopeWith(static_cast<CI::TConnectionType>(-1)), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A getter's result: fmt's form of the value between grave accents.
+TEST(ResultText, IsFmtsTextBetweenGraveAccents) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {resultTraceText(-7), "`-7`"},
+        {resultTraceText(4294967295u), "`4294967295`"},
+        {resultTraceText(std::numeric_limits<long long>::min()), "`-9223372036854775808`"},
+        {resultTraceText(18446744073709551615ULL), "`18446744073709551615`"},
+        {resultTraceText(0.1 + 0.2), "`0.30000000000000004`"},
+        {resultTraceText(3.0), "`3`"},
+        {resultTraceText(2.5), "`2.5`"},
+        {resultTraceText(false), "`false`"},
+        {resultTraceText(std::string()), "``"},
+        {resultTraceText(std::string("{} and `")), "`{} and ``"},
+        {resultTraceText(std::string("line\nbreak")), "`line\\x0Abreak`"},
+        {resultTraceText(Bytes{0x00, 0xAB, 0x10}), "`00 AB 10`"},
+        {resultTraceText(Bytes{}), "``"},
+        {resultTraceText(CI::baLeft), "`baLeft`"},
+        {resultTraceText(CI::Tcp), "`Tcp`"},
+        {resultTraceText(static_cast<CI::TBarcodeAlignment>(3)), "``"},
+        {resultTraceText(static_cast<CI::TFinishDocumentMode>(-1)), "``"},
+    };
+    for (const auto& [text, expected] : rows) EXPECT_EQ(text, expected);
+}
+
+// Every enumerator of the catalogue reads back under its own name, and both ways of writing
+// an enumeration agree.
+TEST(EnumeratorNames, ComeFromTheCatalogue) {
+    const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+        {enumeratorName(CI::baCenter), "baCenter"},
+        {enumeratorName(CI::baRight), "baRight"},
+        {enumeratorName(CI::BINARY_CONVERSION_HEX), "BINARY_CONVERSION_HEX"},
+        {enumeratorName(CI::CODE_PAGE_DEFAULT), "CODE_PAGE_DEFAULT"},
+        {enumeratorName(CI::Local), "Local"},
+        {enumeratorName(CI::ServerDCOM), "ServerDCOM"},
+        {enumeratorName(CI::fdmTrailerEnabled), "fdmTrailerEnabled"},
+        // The same number in another enumeration has another name, or none.
+        {enumeratorName(static_cast<CI::TBinaryConversion>(2)), ""},
+        {enumeratorName(static_cast<CI::TCodePage>(6)), ""},
+    };
+    for (const auto& [name, expected] : rows) EXPECT_EQ(name, expected);
+    std::ostringstream out;
+    out << CI::ESCAPE << '|' << static_cast<CI::TConnectionType>(7) << '|' << TracedBytes{Bytes{0x01, 0xAB}};
+    EXPECT_EQ(out.str(), "ESCAPE||01 AB");
+}
+
+}  // namespace
+}  // namespace orvanta::test
