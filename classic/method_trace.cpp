@@ -14,6 +14,20 @@ namespace {
 
 spdlog::level::level_enum asSpdlog(int level) { return static_cast<spdlog::level::level_enum>(level); }
 
+// The thread's entry-line stream, emptied and set to boolalpha with every other setting at
+// its default (six significant digits, no width). Making a string stream costs more than the
+// rest of a traced call together; nothing that writes into it traces a call itself.
+std::ostringstream& entryStream() {
+    thread_local std::ostringstream out;
+    out.str(std::string());
+    out.clear();
+    out.flags(std::ios_base::boolalpha | std::ios_base::dec | std::ios_base::skipws);
+    out.precision(6);
+    out.width(0);
+    out.fill(' ');
+    return out;
+}
+
 }  // namespace
 
 MethodTrace::MethodTrace(const Logger& logger, const char* name, bool suppressFail, int level)
@@ -28,8 +42,8 @@ template <class T>
 MethodTrace::MethodTrace(const Logger& logger, const char* name, bool suppressFail, int level, const T& argument)
     : logger(logger), name(name), suppressFail(suppressFail), level(level), uncaughtAtEntry(std::uncaught_exceptions()) {
     if (!enabled()) return;
-    std::ostringstream text;
-    text << std::boolalpha << name << "(`" << traced(argument) << "`)";
+    std::ostringstream& text = entryStream();
+    text << name << "(`" << traced(argument) << "`)";
     writeEntry(text.str());
 }
 

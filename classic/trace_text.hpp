@@ -10,8 +10,10 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/ostream.h>
 
 #include "classic/classic_interface.h"
@@ -77,5 +79,21 @@ inline TracedBytes traced(const std::vector<std::uint8_t>& value) noexcept { ret
 // A getter's result text: the value between grave accents, as fmt writes it.
 template <class T>
 std::string resultTraceText(const T& value) {
-    return fmt::format("`{}`", traced(value));
+    // Integers and flags, the getters' common case, written straight into the text: the same
+    // characters as fmt's, without its machinery.
+    if constexpr (std::is_same_v<T, bool>) {
+        return value ? "`true`" : "`false`";
+    } else if constexpr (std::is_integral_v<T>) {
+        const fmt::format_int digits(value);
+        std::string text;
+        text.reserve(digits.size() + 2);
+        text += '`';
+        text.append(digits.data(), digits.size());
+        text += '`';
+        return text;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return fmt::format(FMT_COMPILE("`{}`"), value);
+    } else {
+        return fmt::format("`{}`", traced(value));
+    }
 }

@@ -58,30 +58,47 @@ TEST_P(ArgumentText, IsNeitherBuiltNorWrittenAboveTheTraceLevel) {
     EXPECT_TRUE(linesOf("ci_arguments").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryType, ArgumentText,
-    ::testing::Values(Argument{"Int", scopeWith(-7), "-7"},
-                      Argument{"Unsigned", scopeWith(4294967295u), "4294967295"},
-                      Argument{"LongLong", scopeWith(-9000000000LL), "-9000000000"},
-                      Argument{"UnsignedLongLong", scopeWith(18446744073709551615ULL), "18446744073709551615"},
-                      Argument{"TwoThirds", scopeWith(2.0 / 3), "0.666667"},
-                      Argument{"Small", scopeWith(1e-7), "1e-07"},
-                      Argument{"Large", scopeWith(1234567.0), "1.23457e+06"},
-                      Argument{"Three", scopeWith(3.0), "3"},
-                      Argument{"True", scopeWith(true), "true"},
-                      Argument{"False", scopeWith(false), "false"},
-                      Argument{"Empty", scopeWith(std::string()), ""},
-                      Argument{"TrailingComma", scopeWith(std::string("x,")), "x,"},
-                      Argument{"Braces", scopeWith(std::string("{}")), "{}"},
-                      Argument{"GraveAccents", scopeWith(std::string("a`b")), "a`b"},
-                      Argument{"Cyrillic", scopeWith(std::string("Сумма")), "Сумма"},
-                      Argument{"LineBreak", scopeWith(std::string("1\r\n[T] forged\x7f")), "1\\x0D\\x0A[T] forged\\x7F"},
-                      Argument{"Bytes", scopeWith(Bytes{0x00, 0xFF}), "00 FF"},
-                      Argument{"NoBytes", scopeWith(Bytes{}), ""},
-                      Argument{"NamedEnumerator", scopeWith(CI::CODE_PAGE_TURKMEN_UNICODE), "CODE_PAGE_TURKMEN_UNICODE"},
-                      Argument{"UnnamedEnumerator", scopeWith(static_cast<CI::TBarcodeAlignment>(3)), ""},
-                      Argument{"NegativeEnumerator", scopeWith(static_cast<CI::TConnectionType>(-1)), ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<Argument> everyType() {
+    return {Argument{"Int", scopeWith(-7), "-7"},
+            Argument{"Unsigned", scopeWith(4294967295u), "4294967295"},
+            Argument{"LongLong", scopeWith(-9000000000LL), "-9000000000"},
+            Argument{"UnsignedLongLong", scopeWith(18446744073709551615ULL), "18446744073709551615"},
+            Argument{"TwoThirds", scopeWith(2.0 / 3), "0.666667"},
+            Argument{"Small", scopeWith(1e-7), "1e-07"},
+            Argument{"Large", scopeWith(1234567.0), "1.23457e+06"},
+            Argument{"Three", scopeWith(3.0), "3"},
+            Argument{"True", scopeWith(true), "true"},
+            Argument{"False", scopeWith(false), "false"},
+            Argument{"Empty", scopeWith(std::string()), ""},
+            Argument{"TrailingComma", scopeWith(std::string("x,")), "x,"},
+            Argument{"Braces", scopeWith(std::string("{}")), "{}"},
+            Argument{"GraveAccents", scopeWith(std::string("a`b")), "a`b"},
+            Argument{"Cyrillic", scopeWith(std::string("Сумма")), "Сумма"},
+            Argument{"LineBreak", scopeWith(std::string("1\r\n[T] forged\x7f")), "1\\x0D\\x0A[T] forged\\x7F"},
+            Argument{"Bytes", scopeWith(Bytes{0x00, 0xFF}), "00 FF"},
+            Argument{"NoBytes", scopeWith(Bytes{}), ""},
+            Argument{"NamedEnumerator", scopeWith(CI::CODE_PAGE_TURKMEN_UNICODE), "CODE_PAGE_TURKMEN_UNICODE"},
+            Argument{"UnnamedEnumerator", scopeWith(static_cast<CI::TBarcodeAlignment>(3)), ""},
+            Argument{"NegativeEnumerator", scopeWith(static_cast<CI::TConnectionType>(-1)), ""}};
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, ArgumentText, ::testing::ValuesIn(everyType()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The entry lines of one thread share their stream: no setting of one argument reaches the
+// next.
+TEST(ArgumentTexts, OneAfterAnotherInOneThreadStayTheirOwn) {
+    CI::Impl impl("arguments");
+    testsupport::LogLines::clear();
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& row : everyType()) {
+            row.open(impl.logger);
+            expected.push_back("T Set_X(`" + row.shown + "`)");
+            expected.push_back("T Set_X() ok");
+        }
+    EXPECT_EQ(linesOf("ci_arguments"), expected);
+}
 
 // A getter's result: fmt's form of the value between grave accents.
 TEST(ResultText, IsFmtsTextBetweenGraveAccents) {
