@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include "bench/bench_support.hpp"
 #include "classic/impl/impl.hpp"
@@ -25,24 +24,15 @@ namespace bench = orvanta::bench;
 namespace emu = orvanta::emulator;
 using Impl = classic_interface::Impl;
 
-constexpr int kLines = 100;
+constexpr int kLines = bench::kReceiptItems;
 constexpr int kRounds = 15;
 constexpr std::int64_t kPrice = 8990;  // kopecks, the same for every line
-
-const std::vector<std::string>& lineNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> list;
-        for (int i = 1; i <= kLines; ++i) list.push_back(fmt::format("Молоко 3,2% №{} пастеризованное", i));
-        return list;
-    }();
-    return names;
-}
 
 // The first result that is not 0, or 0.
 int facadeReceipt(orvanta::NativeFiscalPrinter& printer) {
     const auto one = orvanta::toWireNumber<5>(1000);  // thousandths
     const auto price = orvanta::toWireNumber<5>(kPrice);
-    for (const auto& name : lineNames()) {
+    for (const auto& name : bench::receiptItemNames()) {
         const auto answer = printer.sale(one, price, 1, 0, 0, 0, 0, name);
         if (answer.result != 0) return answer.result;
     }
@@ -58,7 +48,7 @@ int implReceipt(Impl& impl, std::vector<std::string>& recorded) {
     impl.Quantity.store(1.0);
     impl.Price.store(kPrice);
     impl.Department.store(1);
-    for (const auto& name : lineNames()) {
+    for (const auto& name : bench::receiptItemNames()) {
         impl.StringForPrinting.store(name);
         if (const int r = impl.runOperation("Sale", [&] { impl.Sale(); }); r != 0) return r;
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "device/protocol/range_checks.hpp"
+#include "tests/classic/receipts/request_bytes.hpp"
 #include "tests/support/emulated_classic.hpp"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
@@ -35,13 +36,7 @@ std::string invalidProperty(const char* name) {
     return {};
 }
 
-Bytes slice(const Bytes& bytes, std::size_t at, std::size_t size) {
-    if (at + size > bytes.size()) return {};
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
-}
-
-// Request layouts: code, password, then the arguments.
-constexpr std::size_t kArgs = 5;
+constexpr std::size_t kArgs = kRequestArguments;
 constexpr std::size_t kCloseDiscount = kArgs + 4 * 5;  // behind four amounts
 constexpr std::size_t kLineText = kArgs + 5 + 5 + 1 + 4;
 
@@ -108,7 +103,7 @@ TEST_P(Receipts, EveryLineOperationSendsItsCommand) {
         SCOPED_TRACE(c.name);
         run(c.name, c.operation);
         const auto request = last(c.code).request;
-        EXPECT_EQ(slice(request, kArgs, kLineText - kArgs),
+        EXPECT_EQ(requestSlice(request, kArgs, kLineText - kArgs),
                   (Bytes{0xE8, 0x03, 0, 0, 0, 0x05, 0x04, 0x03, 0x02, 0x01, 1, 1, 2, 3, 4}));
     }
 }
@@ -125,7 +120,7 @@ TEST_P(Receipts, QuantitiesTravelInThousandthsRoundedHalfAwayFromZero) {
         SCOPED_TRACE(c.quantity);
         prepareLine(c.quantity, 100, "x");
         run("Storno", &Impl::Storno);
-        EXPECT_EQ(slice(last(0x84).request, kArgs, 5), c.field);
+        EXPECT_EQ(requestSlice(last(0x84).request, kArgs, 5), c.field);
     }
 }
 
@@ -138,9 +133,9 @@ TEST_P(Receipts, DiscountOnCheckTravelsInHundredthsInTwosComplement) {
         SCOPED_TRACE(c.discount);
         impl().DiscountOnCheck.store(c.discount);
         run("CloseCheck", &Impl::CloseCheck);
-        EXPECT_EQ(slice(last(0x85).request, kCloseDiscount, 2), c.field);
+        EXPECT_EQ(requestSlice(last(0x85).request, kCloseDiscount, 2), c.field);
         run("CloseCheckEx", &Impl::CloseCheckEx);
-        EXPECT_EQ(slice(last(0x8E).request, kArgs + 16 * 5, 2), c.field);
+        EXPECT_EQ(requestSlice(last(0x8E).request, kArgs + 16 * 5, 2), c.field);
     }
 }
 
@@ -299,7 +294,7 @@ TEST_P(Receipts, CashInAndOutWriteTheDocumentNumber) {
     impl().Summ1.store(2000);
     ASSERT_EQ(run("CashOutcome", &Impl::CashOutcome), 0);
     EXPECT_EQ(impl().OpenDocumentNumber.get(), in + 1);
-    EXPECT_EQ(slice(last(0x51).request, kArgs, 5), (Bytes{0xD0, 0x07, 0, 0, 0}));
+    EXPECT_EQ(requestSlice(last(0x51).request, kArgs, 5), (Bytes{0xD0, 0x07, 0, 0, 0}));
 }
 
 TEST_P(Receipts, DiscountsAndChargesSendTheirCommands) {
@@ -316,7 +311,7 @@ TEST_P(Receipts, DiscountsAndChargesSendTheirCommands) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         run(c.name, c.operation);
-        EXPECT_EQ(slice(last(c.code).request, kArgs, 9), (Bytes{0x0E, 0x0D, 0x0C, 0x0B, 0x0A, 0, 2, 0, 0}));
+        EXPECT_EQ(requestSlice(last(c.code).request, kArgs, 9), (Bytes{0x0E, 0x0D, 0x0C, 0x0B, 0x0A, 0, 2, 0, 0}));
     }
 }
 
@@ -389,8 +384,8 @@ TEST_P(Receipts, CutCheckFeedsAfterTheCutWithTheFeedLineCount) {
     impl().StringQuantity.store(9);
     impl().CutType.store(true);
     ASSERT_EQ(run("CutCheck", &Impl::CutCheck), 0);
-    EXPECT_EQ(slice(last(0x25).request, kArgs, 1), Bytes{1});
-    EXPECT_EQ(slice(last(0x29).request, kArgs, 2), (Bytes{0x02, 4}));
+    EXPECT_EQ(requestSlice(last(0x25).request, kArgs, 1), Bytes{1});
+    EXPECT_EQ(requestSlice(last(0x29).request, kArgs, 2), (Bytes{0x02, 4}));
     EXPECT_EQ(impl().StringQuantity.get(), 9);
 }
 
@@ -407,7 +402,7 @@ TEST_P(Receipts, CutCheckWithTooManyFeedLinesCutsThenFailsAndKeepsStringQuantity
 
 TEST_P(Receipts, CutCheckWithoutFeedOnlyCuts) {
     EXPECT_EQ(run("CutCheck", &Impl::CutCheck), 0);
-    EXPECT_EQ(slice(last(0x25).request, kArgs, 1), Bytes{0});
+    EXPECT_EQ(requestSlice(last(0x25).request, kArgs, 1), Bytes{0});
     EXPECT_TRUE(classic.device().requestsOf(0x29).empty());
 }
 
@@ -427,12 +422,12 @@ TEST_P(Receipts, TheFeedsFlagByteFollowsEachDestinationFlag) {
         (impl().*alone.property).store(true);
         EXPECT_EQ(impl().printFlags(), alone.bit);
         ASSERT_EQ(run("CutCheck", &Impl::CutCheck), 0);
-        EXPECT_EQ(slice(last(0x29).request, kArgs, 1), Bytes{alone.bit});
+        EXPECT_EQ(requestSlice(last(0x29).request, kArgs, 1), Bytes{alone.bit});
     }
     setAll(true);
     EXPECT_EQ(impl().printFlags(), 0xCF);
     ASSERT_EQ(run("CutCheck", &Impl::CutCheck), 0);
-    EXPECT_EQ(slice(last(0x29).request, kArgs, 1), Bytes{0xCF});
+    EXPECT_EQ(requestSlice(last(0x29).request, kArgs, 1), Bytes{0xCF});
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, Receipts, ::testing::Values(emu::Framing::V1, emu::Framing::V2),

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "emulator/model/table_schema.hpp"
+#include "tests/classic/receipts/request_bytes.hpp"
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/log_lines.hpp"
 #include "tests/support/subprocess.hpp"
@@ -34,11 +35,6 @@ constexpr std::uint16_t kShortState = 0x10;
 const Bytes kStampCell{25, 1, 0, 1};
 
 std::string textOf(std::int32_t code) { return errorText(code, currentLanguage()); }
-
-Bytes slice(const Bytes& bytes, std::size_t at, std::size_t size) {
-    if (at + size > bytes.size()) return {};
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
-}
 
 // The codes of `all` that are among `wanted`, in order.
 std::vector<std::uint16_t> only(const std::vector<std::uint16_t>& all, std::initializer_list<std::uint16_t> wanted) {
@@ -78,7 +74,7 @@ TEST(DriverStamp, DISABLED_ChildOpensTheDayUnderAForeignTimeZone) {
     EXPECT_EQ(codes, (std::vector<std::uint16_t>{kWriteTable, kOpenSession}));
     const auto writes = classic.device().requestsOf(kWriteTable);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(slice(writes[0].request, 5, 4), kStampCell);
+    EXPECT_EQ(requestSlice(writes[0].request, 5, 4), kStampCell);
 
     const std::string text = classic.emulator().model().with([](emu::RegisterState& s) { return s.settings.tables.text(25, 1, 1); });
     std::smatch parts;

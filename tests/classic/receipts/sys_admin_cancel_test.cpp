@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/classic/receipts/request_bytes.hpp"
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/secret_leaks.hpp"
 #include "tests/support/subprocess.hpp"
@@ -62,9 +63,7 @@ public:
         std::vector<std::uint32_t> passwords;
         const auto all = classic.device().requests();
         for (std::size_t i = from; i < all.size(); ++i)
-            if (all[i].code == kCancel && all[i].request.size() >= 5)
-                passwords.push_back(std::uint32_t{all[i].request[1]} | std::uint32_t{all[i].request[2]} << 8 |
-                                    std::uint32_t{all[i].request[3]} << 16 | std::uint32_t{all[i].request[4]} << 24);
+            if (all[i].code == kCancel) passwords.push_back(requestPassword(all[i].request));
         return passwords;
     }
 
