@@ -9,7 +9,6 @@
     void classic_interface::Impl::name() { orvanta::throwNotSupported(); }
 
 ORVANTA_UNBUILT(Authorization)
-ORVANTA_UNBUILT(Beep)
 ORVANTA_UNBUILT(BeginDocument)
 ORVANTA_UNBUILT(ConfirmDate)
 ORVANTA_UNBUILT(ContinuePrint)
