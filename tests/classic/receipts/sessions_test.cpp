@@ -99,7 +99,9 @@ TEST(DriverStamp, OpenSessionStampsTable25InUtcThenOpensTheDay) {
 }
 
 TEST_P(Sessions, AKindOneRegisterGetsNoStamp) {
+    // The model is read when the object connects.
     classic.control("model kind1");
+    classic.connect();
     ASSERT_EQ(run("OpenSession", &Impl::OpenSession), 0);
     EXPECT_EQ(only(codes(), {0x2D, 0x2E, kWriteTable, kOpenSession}), std::vector<std::uint16_t>{kOpenSession});
     EXPECT_TRUE(dayOpen());
