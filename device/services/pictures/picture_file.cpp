@@ -83,7 +83,7 @@ void checkBmp(std::FILE* file, std::uint64_t size, const std::string& name, cons
     if (size < pixels + stride * static_cast<std::uint64_t>(std::abs(height))) throw invalidPicture(name);
 }
 
-// Every chunk whole and with its checksum, the header first and within the limits, the end
+// Every chunk whole and with its checksum, the header first, once and within the limits, the end
 // chunk present: libpng then never meets the end of the file half-way.
 void checkPng(std::FILE* file, const std::string& name, const PictureLimits& limits) {
     static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -94,7 +94,9 @@ void checkPng(std::FILE* file, const std::string& name, const PictureLimits& lim
         if (!readExactly(file, head.data(), head.size())) throw invalidPicture(name);
         std::uint32_t left = be32(head.data());
         const std::string type(head.begin() + 4, head.end());
-        if (left > 0x7FFFFFFFU || (first && (type != "IHDR" || left != 13))) throw invalidPicture(name);
+        // One header, and only first: libpng refuses any other, and its refusal through the
+        // reader leaks what it had allocated.
+        if (left > 0x7FFFFFFFU || (first != (type == "IHDR")) || (first && left != 13)) throw invalidPicture(name);
         boost::crc_32_type crc;
         crc.process_bytes(head.data() + 4, 4);
         if (first) {

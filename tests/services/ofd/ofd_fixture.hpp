@@ -1,6 +1,7 @@
 #pragma once
 // A device object over the register emulator, whose OFD table points at the emulator's
 // operator peer, and documents waiting in its fiscal storage.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -64,9 +65,9 @@ public:
             doc.tlv = tlv;
             s.fs.lastDocumentNumber = std::max(s.fs.lastDocumentNumber, number);
         });
-        Bytes message{static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                      static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
-        message.insert(message.end(), tlv.begin(), tlv.end());
+        Bytes message(4 + tlv.size());
+        for (std::size_t i = 0; i < 4; ++i) message[i] = static_cast<std::uint8_t>(number >> (8 * i));
+        std::copy(tlv.begin(), tlv.end(), message.begin() + 4);
         return message;
     }
     bool hasTicket(std::uint32_t number) {

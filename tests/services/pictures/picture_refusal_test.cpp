@@ -33,6 +33,13 @@ std::vector<std::uint8_t> patched(std::vector<std::uint8_t> bytes, std::size_t a
     return bytes;
 }
 
+// A PNG whose header chunk (signature, then 25 bytes) comes twice, its checksum intact.
+std::vector<std::uint8_t> twoHeaders(std::vector<std::uint8_t> bytes) {
+    const std::vector<std::uint8_t> header(bytes.begin() + 8, bytes.begin() + 33);
+    bytes.insert(bytes.begin() + 33, header.begin(), header.end());
+    return bytes;
+}
+
 struct RefusalCase {
     const char* name;
     // Writes what the case needs into the directory and gives the name to load.
@@ -63,6 +70,7 @@ const RefusalCase kCases[] = {
     {"PngBytesNamedBmp", [](auto& d) { return written(d, "png.bmp", pngBytes(plain(4, 4), PngKind::Rgba)); }, ""},
     {"BmpBytesNamedPng", [](auto& d) { return written(d, "bmp.png", bmpBytes(plain(4, 4), 24)); }, ""},
     {"TruncatedBmp", [](auto& d) { return written(d, "t.bmp", cut(bmpBytes(plain(30, 30), 24), 10)); }, ""},
+    {"SecondPngHeader", [](auto& d) { return written(d, "two.png", twoHeaders(pngBytes(plain(4, 4), PngKind::Grey))); }, ""},
     {"TruncatedPng", [](auto& d) { return written(d, "t.png", cut(pngBytes(plain(30, 30), PngKind::Rgba), 20)); }, ""},
     {"BmpHeaderAlone", [](auto& d) { return written(d, "hd.bmp", cut(bmpBytes(plain(4, 4), 24), 48)); }, ""},
     {"RunLengthBmp", [](auto& d) { return written(d, "rle.bmp", patched(bmpBytes(plain(4, 4), 8), 0x1E, 1)); }, ""},
