@@ -1,9 +1,17 @@
 #include "device/protocol/commands/device_commands.hpp"
 
+#include <algorithm>
+#include <span>
+
 #include "device/protocol/answers/command_fields.hpp"
 #include "device/protocol/commands/text_width.hpp"
 
 namespace orvanta {
+
+namespace {
+// A password on the wire: four bytes, least significant first.
+constexpr std::size_t kPasswordBytes = 4;
+}  // namespace
 
 void CashRegisterRequestCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
@@ -45,7 +53,15 @@ ProtocolRiderCommand::ProtocolRiderCommand(const std::uint8_t* data, std::size_t
     : BaseCommand(codeOf(data, size)), bytes_(data, data + size) {}
 
 void ProtocolRiderCommand::serialize(ByteStream& stream, const CommandContext*) const {
-    stream.writeBytes(bytes_);
+    // The caller's bytes may carry a password the driver never saw: wherever a command of the
+    // register keeps its password (the four bytes after the code, and after the sub-code of a
+    // service command), the bytes are marked secret, whether or not this command has one.
+    const std::size_t head = (bytes_[0] == 0xFE || bytes_[0] == 0xFF) && bytes_.size() >= 2 ? 2 : 1;
+    const std::size_t secret = std::min(kPasswordBytes, bytes_.size() - head);
+    const std::span<const std::uint8_t> all(bytes_);
+    stream.write(all.first(head));
+    stream.writeSecret(all.subspan(head, secret));
+    stream.write(all.subspan(head + secret));
 }
 
 }  // namespace orvanta

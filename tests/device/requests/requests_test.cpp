@@ -391,6 +391,38 @@ TEST(RequestLayouts, ProtocolRiderCarriesTheCallersBytes) {
     }
 }
 
+// A raw command's password is wherever the register keeps one: the four bytes after the code,
+// or after the sub-code of 0xFE and 0xFF commands; shorter commands have fewer to hide.
+TEST(RequestLayouts, ProtocolRiderMarksThePasswordPlaceSecret) {
+    struct Case {
+        const char* bytes;
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    for (const auto& c : {Case{"10 1E 00 00 00", 1, 4}, Case{"FF 01 1E 00 00 00 AA", 2, 4},
+                          Case{"FE 0F 02 00 00 00", 2, 4}, Case{"11 1E 00", 1, 2}, Case{"FF 01 1E", 2, 1},
+                          Case{"13 01 02 03 04 05 06", 1, 4}}) {
+        const auto bytes = hex(c.bytes);
+        ProtocolRiderCommand rider(bytes.data(), bytes.size());
+        std::vector<std::uint8_t> out;
+        ByteStream stream(out);
+        rider.serialize(stream, nullptr);
+        EXPECT_EQ(out, bytes) << c.bytes;
+        ASSERT_EQ(stream.secretRanges().size(), 1U) << c.bytes;
+        EXPECT_EQ(stream.secretRanges()[0].offset, c.offset) << c.bytes;
+        EXPECT_EQ(stream.secretRanges()[0].size, c.size) << c.bytes;
+    }
+    for (const char* bare : {"13", "FF 01", "FE"}) {
+        const auto bytes = hex(bare);
+        ProtocolRiderCommand rider(bytes.data(), bytes.size());
+        std::vector<std::uint8_t> out;
+        ByteStream stream(out);
+        rider.serialize(stream, nullptr);
+        EXPECT_EQ(out, bytes) << bare;
+        EXPECT_TRUE(stream.secretRanges().empty()) << bare;
+    }
+}
+
 TEST(RequestLayouts, BadInputSurvives) {
     struct Case {
         const char* name;
