@@ -74,6 +74,20 @@ public:
     // Connected from the link, after the device object's reconnect rule.
     void refreshConnected();
 
+    // The connection (connection.cpp). The URI rebuilt from the connection properties, and
+    // the properties read back from the URI; the address part of a rebuilt URI.
+    void updateConnectionURI();
+    void updateConnectionURIRelatedProperties();
+    std::string connectionAddress() const;
+    // Fails with -9 for a URI that leaves out BaudRate or TCPPort because the property is out
+    // of range.
+    void refuseUnusableConnectionProperties(const std::string& uri) const;
+    // Connect's steps once the link is up: metrics, status, the OFD sender, the error-text
+    // switch.
+    void afterConnect();
+    // DataBlock and its hexadecimal twin, written by the operations that read a block.
+    void setDataBlock(const std::string& text);
+
     int handleBadCommandResult(const orvanta::BadCommandResultException& failure, const char* name);
     int handleStdException(const std::exception& failure, const char* name);
     int handleUnknownException(const char* name);

@@ -42,6 +42,15 @@ public:
     void control(const std::string& line) { EXPECT_EQ(emu::ControlCommands(emulator_).execute(line), "OK\n") << line; }
     const std::string& uri() const { return uri_; }
 
+    // A field of the register's tables as it holds it now: a number field's value, a text
+    // field's text in UTF-8.
+    std::uint64_t tableNumber(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
+        return emulator_.model().with([&](emu::RegisterState& s) { return s.settings.tables.number(table, row, field); });
+    }
+    std::string tableText(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
+        return emulator_.model().with([&](emu::RegisterState& s) { return s.settings.tables.text(table, row, field); });
+    }
+
     // The requests of the `index`-th connection (a pseudo-terminal has one journal for all).
     std::vector<emu::RequestRecord> requests(std::size_t index = 0) const {
         const auto journal = emulator_.waitForJournal(index, 1s);

@@ -190,6 +190,13 @@ void classic_interface::Impl::FNGetOSUSupportStatus() {
     if (!answer.data.empty()) FNOSUSupportStatus.set(answer.data.front());
 }
 
+// Through the setter, so that RandomSequenceHex follows.
+void classic_interface::Impl::ReadRandomSequence() {
+    const auto answer = device->nativePrinter()->getFNRandomSequence();
+    processResult(answer);
+    Set_RandomSequence(std::vector<std::uint8_t>(answer.sequence.begin(), answer.sequence.end()));
+}
+
 // Anything but one whole block is refused before a byte is sent: the register would read a
 // shorter one past its end, and a longer one would be cut without a word.
 void classic_interface::Impl::Authorization() {

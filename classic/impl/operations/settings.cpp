@@ -2,6 +2,8 @@
 // the service-centre password, the serial number, memory dumps and the self-test.
 #include "classic/impl/impl.hpp"
 #include "device/protocol/range_checks.hpp"
+#include "texts/language.hpp"
+#include "texts/text_lookups.hpp"
 
 namespace {
 
@@ -78,6 +80,17 @@ void classic_interface::Impl::DampRequest() {
     const auto answer = device->nativePrinter()->dumpRequest(static_cast<std::uint8_t>(code));
     processResult(answer);
     DataBlockNumber.set(answer.blockCount);
+}
+
+// One block of the dump DampRequest began: which device it comes from, its number and its
+// bytes as they came.
+void classic_interface::Impl::GetData() {
+    const auto answer = device->nativePrinter()->dumpNextData();
+    processResult(answer);
+    DeviceCode.set(answer.deviceCode);
+    DeviceCodeDescription.set(orvanta::deviceCodeName(answer.deviceCode, orvanta::currentLanguage()));
+    DataBlockNumber.set(answer.blockNumber);
+    setDataBlock(std::string(answer.data.begin(), answer.data.end()));
 }
 
 void classic_interface::Impl::InterruptDataStream() { processResult(device->nativePrinter()->interruptDataStream()); }

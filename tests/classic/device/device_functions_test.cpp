@@ -30,10 +30,6 @@ public:
         const int result = classic.run("GetDeviceFunction", &Impl::GetDeviceFunction);
         return result == 0 ? impl.ValueOfFunctionInteger.storedValue() : result;
     }
-    std::uint64_t stored(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
-        return classic.emulator().model().with(
-            [&](emu::RegisterState& s) { return s.settings.tables.number(table, row, field); });
-    }
 
     EmulatedClassic classic;
     Impl& impl = classic.impl();
@@ -51,10 +47,10 @@ TEST(DeviceFunction, SkipAllPrintingWritesTheModelsOwnField) {
         DeviceFunctions f;
         f.classic.control(std::string("model ") + c.model);
         ASSERT_EQ(f.set(0, 5), 0) << f.impl.ResultCodeDescription.get();
-        EXPECT_EQ(f.stored(c.table, 1, c.field), 2U);
+        EXPECT_EQ(f.classic.device().tableNumber(c.table, 1, c.field), 2U);
         EXPECT_EQ(f.get(0), 1);
         ASSERT_EQ(f.set(0, 0), 0);
-        EXPECT_EQ(f.stored(c.table, 1, c.field), 0U);
+        EXPECT_EQ(f.classic.device().tableNumber(c.table, 1, c.field), 0U);
         EXPECT_EQ(f.get(0), 0);
     }
 }

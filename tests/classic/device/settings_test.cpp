@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/emulated_classic.hpp"
+#include "tests/support/subprocess.hpp"
 
 namespace {
 
@@ -112,6 +114,27 @@ TEST_F(Settings, ServiceCentrePasswordGoesUnderItsOwnPassword) {
     EXPECT_EQ(impl.device->nativePrinter()->getPassword(), facadePassword);
 }
 
+// Bytes the packet framing must stuff (8F, 9F), so that a leak would show in either form.
+constexpr std::uint32_t kNewServicePassword = 0x058F9F3C;
+
+TEST(ServiceCentrePasswordChild, DISABLED_IsSet) {
+    for (const auto framing : {emu::Framing::V1, emu::Framing::V2}) {
+        EmulatedClassic classic(framing);
+        classic.impl().NewSCPassword.store(static_cast<std::int32_t>(kNewServicePassword));
+        EXPECT_EQ(classic.run("SetSCPassword", &Impl::SetSCPassword), 0);
+    }
+}
+
+// With every log flag on, the byte trace shows the new password of 0xF3 as stars only.
+TEST(ServiceCentrePassword, TheNewPasswordNeverReachesTheTrace) {
+    const auto run = testsupport::runChildTestLogging("ServiceCentrePasswordChild.DISABLED_IsSet",
+                                                      testsupport::ProcessOptions{{"ORVANTA_LANG", "en"}});
+    ASSERT_TRUE(run.process.childTestPassed()) << run.process.describe();
+    EXPECT_THAT(run.text, HasSubstr("** ** ** **"));
+    for (const char* rendering : {"3C 9F 8F 05", "3c 9f 8f 05", "3C9F8F05", "3c9f8f05", "9F 83 9F 81", "93298492"})
+        EXPECT_EQ(run.text.find(rendering), std::string::npos) << rendering;
+}
+
 // A register with fiscal storage takes its number by FE F5, an older one by 0x60.
 TEST(SerialNumber, TheCommandFollowsTheFiscalStorageFlag) {
     struct Case {
@@ -141,18 +164,48 @@ TEST_F(Settings, ReadSerialNumberReadsTheFiscalStorageTable) {
     EXPECT_EQ(impl.SerialNumber.get(), "0000000012345678");
 }
 
-TEST_F(Settings, ADumpIsAskedForAndInterrupted) {
+TEST_F(Settings, ADeviceCodeOutsideOneToSevenIsRefusedUnsent) {
     for (const std::int32_t code : {0, 8}) {
         impl.DeviceCode.store(code);
         expectInvalid("DampRequest", &Impl::DampRequest, "DeviceCode");
     }
     EXPECT_TRUE(classic.device().requestsOf(0x01).empty());
+}
 
+// The emulator's dump of device 2: four blocks of 32 bytes, byte i of block b being
+// (32 b + i) xor 2.
+TEST_F(Settings, ADumpIsReadBlockByBlock) {
     impl.DeviceCode.store(2);
     ASSERT_EQ(classic.run("DampRequest", &Impl::DampRequest), 0) << impl.ResultCodeDescription.get();
-    EXPECT_EQ(impl.DataBlockNumber.get(), 4);
+    ASSERT_EQ(impl.DataBlockNumber.get(), 4);
+    impl.DeviceCode.store(0);
+    for (int block = 0; block < 4; ++block) {
+        SCOPED_TRACE(block);
+        ASSERT_EQ(classic.run("GetData", &Impl::GetData), 0) << impl.ResultCodeDescription.get();
+        EXPECT_EQ(impl.DeviceCode.get(), 2);
+        EXPECT_FALSE(impl.DeviceCodeDescription.get().empty());
+        EXPECT_EQ(impl.DataBlockNumber.get(), block);
+        std::string bytes, hex;
+        for (int i = 0; i < 32; ++i) {
+            const auto byte = static_cast<std::uint8_t>((block * 32 + i) ^ 2);
+            bytes.push_back(static_cast<char>(byte));
+            hex += fmt::format("{}{:02X}", i == 0 ? "" : " ", byte);
+        }
+        EXPECT_EQ(impl.DataBlock.get(), bytes);
+        EXPECT_EQ(impl.DataBlockHex.get(), hex);
+    }
+    // The dump is over: the register has no next block.
+    EXPECT_GT(classic.run("GetData", &Impl::GetData), 0);
+    EXPECT_EQ(impl.DataBlockNumber.get(), 3);
+}
+
+TEST_F(Settings, ADumpCanBeInterrupted) {
+    impl.DeviceCode.store(7);
+    ASSERT_EQ(classic.run("DampRequest", &Impl::DampRequest), 0) << impl.ResultCodeDescription.get();
+    ASSERT_EQ(classic.run("GetData", &Impl::GetData), 0);
     ASSERT_EQ(classic.run("InterruptDataStream", &Impl::InterruptDataStream), 0);
     EXPECT_FALSE(onRegister([](emu::RegisterState& s) { return s.books.dump.has_value(); }));
+    EXPECT_GT(classic.run("GetData", &Impl::GetData), 0);
 }
 
 TEST_F(Settings, TheSelfTestRunsForItsMinutes) {

@@ -13,6 +13,7 @@
 
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/local_moment.hpp"
+#include "tools/codepage/hex_text.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -59,6 +60,7 @@ const Query kQueries[] = {
     {"FNGetNonClearableSumm", &Impl::FNGetNonClearableSumm, 0xFEF4, {"Summ1", "Summ2", "Summ3", "Summ4"}},
     {"FNGetImplementation", &Impl::FNGetImplementation, 0xFF74, {"FNImplementation"}},
     {"FNGetOSUSupportStatus", &Impl::FNGetOSUSupportStatus, 0xFE0F, {"FNOSUSupportStatus"}},
+    {"ReadRandomSequence", &Impl::ReadRandomSequence, 0xFF65, {"RandomSequence", "RandomSequenceHex"}},
     {"Authorization", &Impl::Authorization, 0xFF66, {}},
 };
 
@@ -171,6 +173,15 @@ TEST_F(StatusValues, SupportStatusWithoutDataKeepsTheOldValue) {
     EXPECT_EQ(impl().FNOSUSupportStatus.get(), 3);
     // Sent as it stands, without a password of the driver's.
     EXPECT_EQ(classic.device().requests().back().request, (emu::Bytes{0xFE, 0x0F, 0x02, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(StatusValues, ARandomSequenceIsSixteenBytesWithItsHexText) {
+    ASSERT_EQ(run("ReadRandomSequence", &Impl::ReadRandomSequence), 0);
+    const auto first = impl().RandomSequence.get();
+    ASSERT_EQ(first.size(), 16U);
+    EXPECT_EQ(ventrix::hexToBytes(impl().RandomSequenceHex.get()), first);
+    ASSERT_EQ(run("ReadRandomSequence", &Impl::ReadRandomSequence), 0);
+    EXPECT_NE(impl().RandomSequence.get(), first);
 }
 
 TEST_F(StatusValues, AuthorizationTakesExactlyOneBlock) {

@@ -17,6 +17,7 @@
 
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/log_lines.hpp"
+#include "tests/support/subprocess.hpp"
 
 namespace {
 
@@ -53,24 +54,10 @@ void writeFile(const fs::path& file, const std::string& text) { std::ofstream(fi
 
 class TableFile : public ::testing::Test {
 protected:
-    TableFile() {
-        std::string pattern = (fs::temp_directory_path() / "table-file-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        folder = pattern;
-        testsupport::LogLines::clear();
-    }
-    ~TableFile() override { fs::remove_all(folder); }
+    TableFile() { testsupport::LogLines::clear(); }
 
     void useTables(std::string_view schema) {
         classic.emulator().model().with([&](emu::RegisterState& s) { s.settings.tables = emu::TableStore::parse(schema); });
-    }
-    std::uint64_t storedNumber(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
-        return classic.emulator().model().with(
-            [&](emu::RegisterState& s) { return s.settings.tables.number(table, row, field); });
-    }
-    std::string storedText(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
-        return classic.emulator().model().with(
-            [&](emu::RegisterState& s) { return s.settings.tables.text(table, row, field); });
     }
     int exportTo(const fs::path& file) {
         impl.FileName.store(file.string());
@@ -87,7 +74,8 @@ protected:
         return names;
     }
 
-    fs::path folder;
+    testsupport::TempDir temporary;
+    fs::path folder = temporary.path();
     EmulatedClassic classic;
     Impl& impl = classic.impl();
 };
@@ -144,7 +132,7 @@ TEST_F(TableFile, AWideNumberIsExportedWholeAndNotImportedCut) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, userPassword); }), 0);
     impl.FileName.store(file.string());
     EXPECT_EQ(classic.run("ImportTables", &Impl::ImportTables), -9);
-    EXPECT_EQ(storedNumber(1, 1, 5), 9999999999U);
+    EXPECT_EQ(classic.device().tableNumber(1, 1, 5), 9999999999U);
 }
 
 // What a person may write by hand reads as an export does: a negative minimum, a maximum
@@ -159,10 +147,10 @@ TEST_F(TableFile, HandWrittenFilesImportAlike) {
                                  "9,1,9,10,1,0,0,'Te'xt','O'Brien'", "2,1,2,21,1,0,0,'Имя','Кассир Петров'"})
             text += std::string(line) + end;
         ASSERT_EQ(importText(text), 0) << impl.ResultCodeDescription.get();
-        EXPECT_EQ(storedNumber(9, 1, 1), 9U);
-        EXPECT_EQ(storedNumber(9, 1, 5), 123456U);
-        EXPECT_EQ(storedText(9, 1, 9), "O'Brien");
-        EXPECT_EQ(storedText(2, 1, 2), "Кассир Петров");
+        EXPECT_EQ(classic.device().tableNumber(9, 1, 1), 9U);
+        EXPECT_EQ(classic.device().tableNumber(9, 1, 5), 123456U);
+        EXPECT_EQ(classic.device().tableText(9, 1, 9), "O'Brien");
+        EXPECT_EQ(classic.device().tableText(2, 1, 2), "Кассир Петров");
         EXPECT_EQ(classic.device().requestsOf(0x1E, 0).size(), end[0] == '\r' ? 8U : 4U);
     }
 }
@@ -180,16 +168,16 @@ TEST_F(TableFile, AFieldBeyond255EndsTheImportAfterTheEarlierLines) {
     const int result = importText("9,1,1,1,0,0,255,'a','5'\n9,1,300,1,0,0,255,'b','6'\n9,1,2,2,0,0,65535,'c','7'\n");
     EXPECT_EQ(result, -9);
     EXPECT_THAT(impl.ResultCodeDescription.get(), HasSubstr("field"));
-    EXPECT_EQ(storedNumber(9, 1, 1), 5U);
-    EXPECT_EQ(storedNumber(9, 1, 2), 2U);  // as the register started
+    EXPECT_EQ(classic.device().tableNumber(9, 1, 1), 5U);
+    EXPECT_EQ(classic.device().tableNumber(9, 1, 2), 2U);  // as the register started
     EXPECT_EQ(testsupport::LogLines::startingWith("table.field.row: 9.300.1: ").size(), 1U);
 }
 
 TEST_F(TableFile, AFieldTheRegisterRefusesIsSkippedWithAWarning) {
     classic.control("fault result code=1E value=122");
     ASSERT_EQ(importText("9,1,1,1,0,0,255,'a','5'\n9,1,2,2,0,0,65535,'c','7'\n"), 0) << impl.ResultCodeDescription.get();
-    EXPECT_EQ(storedNumber(9, 1, 1), 1U);  // refused, as the register started
-    EXPECT_EQ(storedNumber(9, 1, 2), 7U);
+    EXPECT_EQ(classic.device().tableNumber(9, 1, 1), 1U);  // refused, as the register started
+    EXPECT_EQ(classic.device().tableNumber(9, 1, 2), 7U);
     const auto warned = testsupport::LogLines::startingWith("table.field.row: 9.1.1: ");
     ASSERT_EQ(warned.size(), 1U);
     EXPECT_TRUE(testsupport::LogLines::contains('W', warned.front()));
@@ -219,8 +207,8 @@ TEST_F(TableFile, MalformedLinesEndTheImportWithTheirNumber) {
         classic.emulator().reset();
         testsupport::LogLines::clear();
         EXPECT_EQ(importText(std::string("// caption\n9,1,1,1,0,0,255,'a','5'\n") + line + "\n9,1,3,3,0,0,1,'d','1'\n"), -8);
-        EXPECT_EQ(storedNumber(9, 1, 1), 5U);
-        EXPECT_EQ(storedNumber(9, 1, 3), 3U);
+        EXPECT_EQ(classic.device().tableNumber(9, 1, 1), 5U);
+        EXPECT_EQ(classic.device().tableNumber(9, 1, 3), 3U);
         EXPECT_EQ(testsupport::LogLines::startingWith("line 3: ").size(), 1U);
     }
 }

@@ -24,14 +24,6 @@ protected:
         impl.RowNumber.store(row);
         impl.FieldNumber.store(field);
     }
-    std::uint64_t storedNumber(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
-        return classic.emulator().model().with(
-            [&](emu::RegisterState& s) { return s.settings.tables.number(table, row, field); });
-    }
-    std::string storedText(std::uint8_t table, std::uint16_t row, std::uint8_t field) {
-        return classic.emulator().model().with(
-            [&](emu::RegisterState& s) { return s.settings.tables.text(table, row, field); });
-    }
     std::size_t tableCommands() {
         std::size_t count = 0;
         for (const std::uint16_t code : {0x1E, 0x1F, 0x2D, 0x2E}) count += classic.device().requestsOf(code).size();
@@ -59,7 +51,7 @@ TEST_P(TableOperations, NumberFieldsOfEveryWidthRoundTrip) {
         point(kWidthsTable, 1, c.field);
         impl.ValueOfFieldInteger.store(c.written);
         ASSERT_EQ(classic.run("WriteTable", &Impl::WriteTable), 0) << impl.ResultCodeDescription.get();
-        EXPECT_EQ(storedNumber(kWidthsTable, 1, c.field), c.stored);
+        EXPECT_EQ(classic.device().tableNumber(kWidthsTable, 1, c.field), c.stored);
 
         impl.ValueOfFieldInteger.store(0);
         impl.ValueOfFieldString.store("untouched");
@@ -93,7 +85,7 @@ TEST_P(TableOperations, TextFieldsRoundTripInUtf8) {
         point(c.table, c.row, c.field);
         impl.ValueOfFieldString.store(c.text);
         ASSERT_EQ(classic.run("WriteTable", &Impl::WriteTable), 0) << impl.ResultCodeDescription.get();
-        EXPECT_EQ(storedText(c.table, c.row, c.field), c.text);
+        EXPECT_EQ(classic.device().tableText(c.table, c.row, c.field), c.text);
 
         impl.ValueOfFieldString.store("stale");
         impl.ValueOfFieldInteger.store(77);
