@@ -34,6 +34,7 @@ std::string helpText() {
         "error-text CODE TEXT (CODE 0-255, TEXT in UTF-8)\n"
         "model kind0|kind1|kind2|legacy\n"
         "print-polls N (short-state answers that show the printer busy after each printing)\n"
+        "status-script [MODE,SUBMODE[,busy] ...] (the short states of successive polls; none: off)\n"
         "ofd MODE [body=N] [delay=MS] (MODE whole|short-body|long-body|silent|close|not-listening)\n"
         "clear\n"
         "faults\n"
@@ -149,6 +150,13 @@ std::string ControlCommands::execute(std::string_view line) {
         if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size())
             return "ERROR print-polls needs a number 0-4294967295\n";
         emulator_.model().with([&](RegisterState& s) { s.printer.busyPolls = polls; });
+        return "OK\n";
+    }
+    if (word == "status-script") {
+        std::string error;
+        auto steps = parseStatusSteps(line.substr(std::min(line.size(), word.size() + 1)), error);
+        if (!steps) return "ERROR " + error + "\n";
+        emulator_.model().with([&](RegisterState& s) { s.statusScript.set(std::move(*steps)); });
         return "OK\n";
     }
     if (word == "ofd") {

@@ -1,6 +1,6 @@
-// Service commands 0xFE xx: switching the byte framing to plain transfer and back, the
-// blocking mode, the non-resettable totals (FE F4) and the update service's support request
-// (FE 0F).
+// Service commands 0xFE xx: plain transfer of the byte framing on and off, blocking mode on
+// and off, the loader version, the non-resettable totals (FE F4) and the update service's
+// support request (FE 0F).
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -19,6 +19,12 @@ std::uint8_t plainTransfer(CommandCall& c, bool on) {
 std::uint8_t blockingMode(CommandCall& c, bool on) {
     c.args.bytes(4);
     c.reg.settings.blockingMode = on;
+    return result::OK;
+}
+
+std::uint8_t loaderVersion(CommandCall& c) {
+    c.args.bytes(4);
+    c.answer.u32(c.reg.loaderVersion);
     return result::OK;
 }
 
@@ -43,6 +49,7 @@ void addServiceCommands(CommandTable& table) {
     table.add({0xFE07, "blocking mode on", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, true); }});
     table.add({0xFE08, "blocking mode off", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, false); }});
     table.add({0xFE0F, "update service support", Access::NoPassword, osuSupport});
+    table.add({0xFEEC, "loader version", Access::NoPassword, loaderVersion});
     table.add({0xFEF4, "non-resettable totals", Access::NoPassword, nonResettableTotals});
 }
 
