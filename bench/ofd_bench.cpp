@@ -44,7 +44,11 @@ Bytes message() {
 class Bench {
 public:
     explicit Bench(emu::Framing framing)
-        : emulator_(settings(framing)),
+        : emulator_([framing] {
+              emu::EmulatorSettings s;
+              s.framing = framing;
+              return s;
+          }()),
           endpoint_(emulator_.listenTcp()),
           peer_(emulator_.listenOperator()),
           device_(orvanta::createFiscalPrinter(endpoint_.uri + "&timeout=5000")) {
@@ -64,12 +68,6 @@ public:
     }
 
 private:
-    static emu::EmulatorSettings settings(emu::Framing framing) {
-        emu::EmulatorSettings s;
-        s.framing = framing;
-        return s;
-    }
-
     emu::Emulator emulator_;
     emu::Endpoint endpoint_;
     emu::OperatorPeer& peer_;

@@ -7,17 +7,29 @@
 // The calls on one object must not overlap; distinct objects may be used on different
 // threads at the same time.
 //
-// The enumerations come from the property catalogue (classic/catalogue/enums.tsv); the
-// members that reach the implementation are added beside them.
+// A public header: it includes standard headers and the other public headers only, by bare
+// file name, so that the same files serve the source tree and an installation. The
+// implementation object stays incomplete here. std::string and std::function cross this
+// boundary, so a caller builds with the default libstdc++ ABI (_GLIBCXX_USE_CXX11_ABI=1), as
+// the library is built.
+//
+// The enumerations, the named constants and the operation members come from the catalogue
+// (classic/catalogue/); the members that are written by hand are added beside them. An
+// operation never throws; a property accessor or an irregular member lets an
+// orvanta::BadCommandResultException out (driver_exception.hpp), whose code() is the result.
 #include <memory>
 #include <string>
 
-class classic_interface {
-public:
-#include "catalogue/enums.inc"
+#include "driver_exception.hpp"
 
-    // The property store and the operation bodies behind the members.
-    class Impl;
+class ORVANTA_PUBLIC classic_interface {
+public:
+#include "enums.inc"
+#include "interface_constants.inc"
+
+    // The property store and the operation bodies behind the members; nothing of it is
+    // exported.
+    class __attribute__((visibility("hidden"))) Impl;
 
     // Logs on "ci_" followed by `name`.
     explicit classic_interface(const std::string& name);
@@ -26,6 +38,8 @@ public:
     ~classic_interface();
     classic_interface(const classic_interface&) = delete;
     classic_interface& operator=(const classic_interface&) = delete;
+
+#include "interface_operations.inc"
 
 private:
     // Never null and never changed between the end of a constructor and the destructor.

@@ -5,7 +5,8 @@
 # without touching our own faces. The version script lists those faces; everything else, the
 # template code of Boost, spdlog and fmt instantiated in our objects included, stays local.
 get_property(layer_targets GLOBAL PROPERTY ORVANTA_LAYER_TARGETS)
-set(ORVANTA_EXPORT_MAP ${PROJECT_SOURCE_DIR}/cmake/classic_orvanta.map)
+# The catalogue's generator writes the version script (and the expected export list beside it).
+set(ORVANTA_EXPORT_MAP ${ORVANTA_CATALOGUE_DIR}/classic_orvanta.map)
 add_library(classic_orvanta SHARED ${PROJECT_SOURCE_DIR}/cmake/library_info.cpp)
 add_dependencies(classic_orvanta orvanta_catalogue)
 set_target_properties(classic_orvanta PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
@@ -24,3 +25,5 @@ if(NOT (ORVANTA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
   target_link_options(classic_orvanta PRIVATE -Wl,--no-undefined)
 endif()
 target_link_options(classic_orvanta PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${ORVANTA_EXPORT_MAP})
+# A program linked to the library alone finds the public headers through it.
+target_link_libraries(classic_orvanta INTERFACE classic_orvanta_headers)

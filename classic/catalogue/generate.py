@@ -3,9 +3,9 @@
 
     generate.py --catalogue DIR --out DIR --version 1.6.0.419 [--stamp FILE]
 
-The catalogue is four tab-separated files (properties.tsv, operations.tsv, enums.tsv,
-settings.tsv; the head of each says what its columns mean). Everything is checked before
-anything is written; each fault is reported as "file:line: reason" and the run ends with
+The catalogue is six tab-separated files (properties.tsv, operations.tsv, enums.tsv,
+constants.tsv, settings.tsv, exports.tsv; the head of each says what its columns mean).
+Everything is checked before anything is written; each fault is reported as "file:line: reason" and the run ends with
 status 1. A generated file is rewritten only when its text changes, so an edit of the
 catalogue rebuilds only what it touches, and the same catalogue always gives the same bytes.
 
@@ -39,6 +39,7 @@ SHAPES = {"int", "bool", "void_int"}
 SETTING_TYPES = {"i32": "std::int32_t", "uint": "unsigned int", "str": "std::string_view"}
 NAME = re.compile(r"^[A-Za-z][A-Za-z0-9]*$")
 IDENTIFIER = re.compile(r"^[A-Za-z][A-Za-z0-9_]*$")
+C_SYMBOL = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 INTEGER = re.compile(r"^-?(0|[1-9][0-9]*)$")
 REAL = re.compile(r"^-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][-+]?[0-9]+)?$")
 QUOTED = re.compile(r'^"((?:[^"\\]|\\.)*)"$')
@@ -194,6 +195,31 @@ def load_enums(path, faults):
         seen[key] = row.where
         enums.setdefault(f["enum"], []).append((f["enumerator"], int(f["value"])))
     return enums
+
+
+def load_constants(path, enums, faults):
+    """The plain constants; they share the class's scope with the enumerators."""
+    rows = read_table(path, ["name", "value"], faults)
+    seen = {e.lower(): ("enumerator", None) for values in enums.values() for e, _ in values}
+    constants = []
+    for row in rows:
+        name, value = row.fields["name"], row.fields["value"]
+        if not IDENTIFIER.match(name):
+            faults.add(row.where, "bad constant name '{}'".format(name))
+            continue
+        first = seen.get(name.lower())
+        if first:
+            where = "an enumerator of enums.tsv" if first[1] is None else "{}:{}".format(*first[1])
+            faults.add(row.where, "duplicate constant '{}', first at {}".format(name, where))
+            continue
+        seen[name.lower()] = ("constant", row.where)
+        if not INTEGER.match(value):
+            faults.add(row.where, "unparsable value '{}'".format(value))
+        elif not RANGES["i32"][0] <= int(value) <= RANGES["i32"][1]:
+            faults.add(row.where, "constant '{}' = {} is outside int range".format(name, value))
+        else:
+            constants.append((name, int(value)))
+    return constants
 
 
 class Property:
@@ -461,6 +487,131 @@ def emit_operation_decls(ops):
     return "".join(out)
 
 
+# The exported class's faces. Its members reach the implementation through this one field.
+IMPL_FIELD = "impl"
+# The operation members' definitions are spread over this many files, so that no one file holds
+# four hundred members and a build runs them side by side. CMake names the same files.
+OPERATION_FILES = 4
+IRREGULAR_DECLS = {"bool": "bool {}()", "void_int": "void {}(int value)"}
+
+
+def class_order(ops):
+    return sorted(ops, key=lambda op: (op[1].lower(), op[1]))
+
+
+def emit_interface_constants(constants):
+    out = [HEAD, "// Included inside the class classic_interface: the named numbers that properties take or\n",
+           "// report (constants.tsv), beside the enumerators of the nested enumerations.\n"]
+    for name, value in constants:
+        out.append("static constexpr int {} = {};\n".format(name, value))
+    return "".join(out)
+
+
+def emit_constant_rows(enums, constants):
+    out = [HEAD,
+           "// ORVANTA_CONSTANT(name, member, value): every named constant of classic_interface, the\n",
+           "// enumerators first. name is the binding's name (an enumerator's is its type, '_' and the\n",
+           "// enumerator), member the class member that holds it. Define the macro before including.\n"]
+    for enum, values in enums.items():
+        for enumerator, value in values:
+            out.append("ORVANTA_CONSTANT({}_{}, {}, {})\n".format(enum, enumerator, enumerator, value))
+    for name, value in constants:
+        out.append("ORVANTA_CONSTANT({}, {}, {})\n".format(name, name, value))
+    return "".join(out)
+
+
+def emit_interface_operation_decls(ops):
+    out = [HEAD, "// Included inside the class classic_interface: every operation member. An operation takes\n",
+           "// its inputs from properties set before the call, leaves its outputs in properties and returns\n",
+           "// its result code (also in ResultCode); it never throws. The irregular members below run no\n",
+           "// operation: they fail with -12 by throwing orvanta::BadCommandResultException.\n"]
+    irregular = []
+    for _, name, shape, _, _, _ in class_order(ops):
+        if shape == "int":
+            out.append("int {}();\n".format(name))
+        else:
+            irregular.append(IRREGULAR_DECLS[shape].format(name) + ";\n")
+    return "".join(out + ["\n"] + irregular)
+
+
+def emit_interface_operation_defs(ops, part):
+    members = [op for op in class_order(ops) if op[2] == "int"]
+    size = -(-len(members) // OPERATION_FILES)
+    out = [HEAD, '#include "classic/classic_interface.h"\n#include "classic/operation_member.hpp"\n\n',
+           "// Each member runs the operation envelope under its own name around the catalogue's body.\n\n"]
+    for _, name, _, body, _, _ in members[(part - 1) * size:part * size]:
+        if body is None:
+            out.append('int classic_interface::{0}() {{ return classic_members::runNotSupported(*{1}, "{0}"); }}\n'.format(
+                name, IMPL_FIELD))
+        else:
+            out.append('int classic_interface::{0}() {{ return classic_members::run(*{1}, "{0}", &Impl::{2}); }}\n'.format(
+                name, IMPL_FIELD, body))
+    return "".join(out)
+
+
+def emit_operation_members(ops):
+    members = [op for op in class_order(ops) if op[2] == "int"]
+    out = [HEAD, "#pragma once\n// Every operation member of classic_interface with the body it runs (empty: not supported),\n",
+           "// in the class's order of names.\n",
+           "#include <array>\n#include <string_view>\n\n#include \"classic/classic_interface.h\"\n\n",
+           "namespace classic_members {\n\n",
+           "struct OperationMember {\n    std::string_view name;\n    int (classic_interface::*run)();\n",
+           "    std::string_view body;\n};\n\n",
+           "inline constexpr std::array<OperationMember, {}> kOperationMembers{{{{\n".format(len(members))]
+    for _, name, _, body, _, _ in members:
+        out.append('    {{"{0}", &classic_interface::{0}, "{1}"}},\n'.format(name, body or ""))
+    out.append("}};\n\n}  // namespace classic_members\n")
+    return "".join(out)
+
+
+# What the shared library exports: the hand-written rows of exports.tsv and the names each face
+# of the catalogue gives. A later face adds its names here.
+def export_names(exports, ops):
+    names = [(language, symbol) for language, symbol in exports]
+    for _, name, shape, _, _, _ in class_order(ops):
+        names.append(("C++", "classic_interface::{}({})".format(name, "int" if shape == "void_int" else "")))
+    return names
+
+
+def emit_version_script(names):
+    out = ["/* " + HEAD[3:-1] + " */\n",
+           "/* The dynamic symbols of libclassic_orvanta.so: its public faces and nothing else. Every\n",
+           "   other symbol, and every symbol of a dependency above all, stays local, so a host that brings\n",
+           "   its own Boost, spdlog, fmt or mbedTLS never binds to ours. C++ names are demangled and\n",
+           "   matched whole. */\n{\n  global:\n"]
+    out += ["    {};\n".format(symbol) for language, symbol in names if language == "C"]
+    out.append('    extern "C++" {\n')
+    out += ['      "{}";\n'.format(symbol) for language, symbol in names if language == "C++"]
+    out.append("    };\n  local:\n    *;\n};\n")
+    return "".join(out)
+
+
+def emit_export_list(names):
+    # As `nm -D --defined-only -C` names them; a constructor or destructor that the compiler
+    # emits twice (complete and base object) is one line.
+    return "".join(symbol + "\n" for symbol in sorted({symbol for _, symbol in names}))
+
+
+def load_exports(path, faults):
+    rows = read_table(path, ["language", "symbol"], faults)
+    exports = []
+    seen = {}
+    for row in rows:
+        language, symbol = row.fields["language"], row.fields["symbol"]
+        if language not in ("C", "C++"):
+            faults.add(row.where, "unknown language '{}' (one of: C, C++)".format(language))
+        elif language == "C" and not C_SYMBOL.match(symbol):
+            faults.add(row.where, "bad C symbol '{}'".format(symbol))
+        elif '"' in symbol or not symbol.strip():
+            faults.add(row.where, "bad symbol '{}'".format(symbol))
+        elif symbol in seen:
+            faults.add(row.where, "duplicate export '{}', first at {}:{}".format(symbol, *seen[symbol]))
+        else:
+            seen[symbol] = row.where
+            exports.append((language, symbol))
+    return exports
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8", newline="") as f:
@@ -490,6 +641,8 @@ def main():
     seen = {}
     props = load_properties(at("properties.tsv"), settings, enums, faults, seen)
     ops = load_operations(at("operations.tsv"), faults, seen)
+    constants = load_constants(at("constants.tsv"), enums, faults)
+    exports = load_exports(at("exports.tsv"), faults)
     if faults.lines:
         for line in faults.lines:
             print(line, file=sys.stderr)
@@ -507,7 +660,16 @@ def main():
         "property_rows.inc": emit_property_rows(props),
         "operation_rows.inc": emit_operation_rows(ops),
         "impl_operations.inc": emit_operation_decls(ops),
+        "interface_constants.inc": emit_interface_constants(constants),
+        "constant_rows.inc": emit_constant_rows(enums, constants),
+        "interface_operations.inc": emit_interface_operation_decls(ops),
+        "operation_members.hpp": emit_operation_members(ops),
     }
+    exported = export_names(exports, ops)
+    faces["classic_orvanta.map"] = emit_version_script(exported)
+    faces["exports.txt"] = emit_export_list(exported)
+    for part in range(1, OPERATION_FILES + 1):
+        faces["interface_operations_{}.cpp".format(part)] = emit_interface_operation_defs(ops, part)
     for name, text in faces.items():
         write_if_changed(os.path.join(args.out, name), text)
     if args.stamp:

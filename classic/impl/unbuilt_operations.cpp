@@ -8,7 +8,6 @@
 #define ORVANTA_UNBUILT(name) \
     void classic_interface::Impl::name() { orvanta::throwNotSupported(); }
 
-ORVANTA_UNBUILT(Beep)
 ORVANTA_UNBUILT(BeginDocument)
 ORVANTA_UNBUILT(Buy)
 ORVANTA_UNBUILT(CancelCheck)

@@ -35,6 +35,8 @@ const Files kSound{
      "Nothing\tint\tnone\t3\tno\n"
      "Supported\tbool\tnone\t-\tyes\n"},
     {"enums.tsv", "TMode\tmode_off\t0\nTMode\tmode_on\t1\n"},
+    {"constants.tsv", "XX_Low\t-2147483648\nXX_High\t2147483647\n"},
+    {"exports.tsv", "C\tlibrary_version\nC++\tclassic_interface::classic_interface()\n"},
     {"settings.tsv", "Host\tstr\t\"localhost\"\t-\ta host\nBuild\tuint\t@version.tweak\t-\tthe build\n"},
 };
 
@@ -104,6 +106,35 @@ TEST_F(Generator, AnUnchangedFaceKeepsItsTimeStamp) {
     EXPECT_NE(testsupport::readFile(dir.file("out/operation_rows.inc")).find("ORVANTA_OPERATION(Extra, int, none, 4, true)"), std::string::npos);
 }
 
+// The exported class's faces: each member under its own name around the catalogue's body, the
+// constants, and the export list with every member and the hand-written rows.
+TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
+    writeCatalogue(kSound);
+    ASSERT_TRUE(generate(dir.file("out")).process.exitedWith(0));
+    std::string definitions;
+    for (int part = 1; part <= 4; ++part)
+        definitions += testsupport::readFile(dir.file("out/interface_operations_" + std::to_string(part) + ".cpp"));
+    const std::string declarations = testsupport::readFile(dir.file("out/interface_operations.inc"));
+    const std::string constants = testsupport::readFile(dir.file("out/interface_constants.inc"));
+    const std::string script = testsupport::readFile(dir.file("out/classic_orvanta.map"));
+    const std::string expected = testsupport::readFile(dir.file("out/exports.txt"));
+    for (const char* text : {"int Beep();", "int BeepAgain();", "int Nothing();", "bool Supported();"})
+        EXPECT_NE(declarations.find(text), std::string::npos) << text;
+    for (const char* text : {R"(classic_members::run(*impl, "Beep", &Impl::Beep))",
+                             R"(classic_members::run(*impl, "BeepAgain", &Impl::Beep))",
+                             R"(classic_members::runNotSupported(*impl, "Nothing"))"})
+        EXPECT_NE(definitions.find(text), std::string::npos) << text;
+    // An irregular member is written by hand.
+    EXPECT_EQ(definitions.find("classic_interface::Supported("), std::string::npos);
+    EXPECT_NE(constants.find("static constexpr int XX_Low = -2147483648;"), std::string::npos) << constants;
+    EXPECT_EQ(expected,
+              "classic_interface::Beep()\nclassic_interface::BeepAgain()\nclassic_interface::Nothing()\n"
+              "classic_interface::Supported()\nclassic_interface::classic_interface()\nlibrary_version\n");
+    EXPECT_NE(script.find("global:\n    library_version;\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("      \"classic_interface::BeepAgain()\";\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("local:\n    *;"), std::string::npos) << script;
+}
+
 struct Fault {
     const char* what;
     const char* file;
@@ -111,7 +142,8 @@ struct Fault {
     std::string message;     // expected on stderr, "file:line: reason"
 };
 
-// Line numbers: properties.tsv has 8 lines, operations.tsv 4, enums.tsv 2, settings.tsv 2.
+// Line numbers: properties.tsv has 8 lines, operations.tsv 4, enums.tsv 2, constants.tsv 2,
+// exports.tsv 2, settings.tsv 2.
 const std::vector<Fault> kFaults{
     {"duplicate", "properties.tsv", "Alpha\tself\ti32\tint\t0\trw\tno\tstd\tstd\tno\t6\tget,set",
      "properties.tsv:9: duplicate name 'Alpha', first at"},
@@ -150,6 +182,14 @@ const std::vector<Fault> kFaults{
     {"setter on a read-only row", "properties.tsv", "Delta\tself\ti32\tint\t0\tro\tno\tstd\tstd\tno\t6\tget",
      "properties.tsv:9: setter std does not fit access ro"},
     {"duplicate enumerator", "enums.tsv", "TOther\tmode_on\t1", "enums.tsv:3: duplicate enumerator 'mode_on'"},
+    {"duplicate constant", "constants.tsv", "XX_Low\t1", "constants.tsv:3: duplicate constant 'XX_Low', first at"},
+    {"constant named as an enumerator", "constants.tsv", "mode_on\t1",
+     "constants.tsv:3: duplicate constant 'mode_on', first at an enumerator of enums.tsv"},
+    {"constant above int range", "constants.tsv", "XX_Big\t2147483648",
+     "constants.tsv:3: constant 'XX_Big' = 2147483648 is outside int range"},
+    {"constant below int range", "constants.tsv", "XX_Small\t-2147483649",
+     "constants.tsv:3: constant 'XX_Small' = -2147483649 is outside int range"},
+    {"duplicate export", "exports.tsv", "C\tlibrary_version", "exports.tsv:3: duplicate export 'library_version'"},
     {"unparsable setting", "settings.tsv", "Port\ti32\tlots\t-\tthe port", "settings.tsv:3: unparsable value 'lots' for a i32 setting"},
 };
 

@@ -1,8 +1,12 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,20 +43,68 @@ std::vector<std::string> exportedSymbols() {
     return symbols;
 }
 
+// The names alone, as the generator writes the expected list.
+std::set<std::string> exportedNames() {
+    std::set<std::string> names;
+    for (const auto& symbol : exportedSymbols()) {
+        // "<address> <type> <name>"
+        const auto type = symbol.find(' ');
+        if (type != std::string::npos && type + 3 <= symbol.size()) names.insert(symbol.substr(type + 3));
+    }
+    return names;
+}
+
+std::set<std::string> expectedNames() {
+    std::set<std::string> names;
+    std::istringstream lines(testsupport::readFile(ORVANTA_EXPECTED_EXPORTS));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) names.insert(line);
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += name + "\n";
+    return text;
+}
+
+TEST(SharedLibrary, ExportsExactlyTheGeneratedList) {
+    const auto exported = exportedNames();
+    const auto expected = expectedNames();
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::string> extra, missing;
+    std::set_difference(exported.begin(), exported.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), exported.begin(), exported.end(), std::back_inserter(missing));
+    EXPECT_EQ(joined(extra), "");
+    EXPECT_EQ(joined(missing), "");
+    // Spot checks written from the class's description.
+    for (const char* name : {"classic_orvanta_version", "classic_interface::Beep()", "classic_interface::FNAcceptMakringCode()",
+                             "classic_interface::SetFieldMinValue(int)", "typeinfo for orvanta::BadCommandResultException",
+                             "vtable for orvanta::OutOfRangeException"})
+        EXPECT_EQ(exported.count(name), 1u) << name;
+}
+
 TEST(SharedLibrary, ExportsNoSymbolOfADependency) {
-    const auto symbols = exportedSymbols();
-    ASSERT_FALSE(symbols.empty());
-    // Boost (Asio and System among them), spdlog, fmt and mbedTLS, in any shape a symbol
-    // takes: a function, a typeinfo, a vtable, a guard variable.
-    const std::regex dependency(R"((^|[^A-Za-z0-9_])(boost|spdlog|fmt)::|mbedtls_|boost_asio_)");
+    const auto names = exportedNames();
+    ASSERT_FALSE(names.empty());
+    // Boost (Asio and System among them), spdlog, fmt, mbedTLS and the standard library, in any
+    // shape a symbol takes: a function (its return type first for a template), a typeinfo, a
+    // vtable, a guard variable. Only what stands before the parameter list names the symbol's
+    // owner; a member may well take a std::string.
+    const std::regex dependency(R"((^|[ <,*&])(std|boost|spdlog|fmt)::|mbedtls_|boost_asio_)");
     std::string leaked;
-    for (const auto& symbol : symbols)
-        if (std::regex_search(symbol, dependency)) leaked += symbol + "\n";
+    for (const auto& name : names)
+        if (std::regex_search(name.substr(0, name.find('(')), dependency)) leaked += name + "\n";
     EXPECT_EQ(leaked, "");
-    const bool versionExported = std::any_of(symbols.begin(), symbols.end(), [](const std::string& s) {
-        return s.size() >= 23 && s.compare(s.size() - 23, 23, "classic_orvanta_version") == 0;
-    });
-    EXPECT_TRUE(versionExported);
+}
+
+// The exception classes are the library's: a program that sees only the public headers and
+// the library catches them by type.
+TEST(SharedLibrary, AProgramLinkedToItAloneCatchesTheDriversExceptionsByType) {
+    const auto run = testsupport::runProcess(ORVANTA_CATCHING_HOST, testsupport::ProcessOptions{{"ORVANTA_LANG", "en"}});
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_NE(run.out.find("caught -12 Not supported\n"), std::string::npos) << run.describe();
+    EXPECT_NE(run.out.find("caught as the base -12\n"), std::string::npos) << run.describe();
 }
 
 TEST(SharedLibrary, AHostWithItsOwnSpdlogRunsBesideIt) {

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Framings, OfdExchange,
                          ::testing::Values(Road{"V1", emu::Framing::V1, Port::Tcp}, Road{"V2", emu::Framing::V2, Port::Tcp}),
                          roadName);
 
-TEST(OfdExchangeOutcome, NothingToSendIsSuccessWithoutAConnection) {
+TEST(OfdExchangeFailure, NothingToSendIsSuccessWithoutAConnection) {
     OfdRegister reg;
     reg.usePeer();
     EXPECT_EQ(reg.sender().exchange(), 0);
@@ -81,58 +81,76 @@ TEST(OfdExchangeOutcome, NothingToSendIsSuccessWithoutAConnection) {
     EXPECT_TRUE(reg.requestsOf(kBufferBlock).empty());
 }
 
-TEST(OfdExchangeOutcome, AStorageThatRefusesItsMessageIsAFailure) {
+// One exchange against a storage or a server that lets it down, and what it leaves.
+struct Outcome {
+    const char* name;
+    // Makes the storage or the server fail; the exchange has 2 s.
+    void (*arrange)(OfdRegister&);
+    std::int32_t result;
+    // A line the exchange logs ("{port}": the peer's port); empty: none asked for.
+    const char* line;
+    // Whether the operator's answer was written (0xFF32 sent) and the document took it.
+    bool written;
+    // The server was connected.
+    bool connected;
+};
+
+class OfdExchangeOutcome : public ::testing::TestWithParam<Outcome> {};
+
+TEST_P(OfdExchangeOutcome, IsReportedAndLeavesTheDocumentAsItShould) {
+    const Outcome& c = GetParam();
+    OfdRegister reg;
+    reg.addWaitingDocument(2, 100);
+    reg.usePeer();
+    c.arrange(reg);
+    EXPECT_EQ(reg.sender().exchange(), c.result);
+    if (*c.line != 0) {
+        const std::string line = fmt::format(fmt::runtime(c.line), fmt::arg("port", reg.peer().port()));
+        EXPECT_EQ(LogLines::count(line), 1u) << line;
+    }
+    EXPECT_EQ(reg.requestsOf(kStartWrite).size(), c.written ? 1u : 0u);
+    EXPECT_EQ(reg.hasTicket(2), c.written && c.result == 0);
+    EXPECT_EQ(reg.peer().connections() > 0, c.connected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OfdExchangeOutcome,
+    ::testing::Values(
+        Outcome{"StorageRefusesItsMessage", [](OfdRegister& r) { r.control("fault result code=FF30 value=2"); }, -1,
+                "", false, false},
+        Outcome{"LinkToTheRegisterDown", [](OfdRegister& r) { r.device().nativePrinter()->disconnect(); }, -1, "",
+                false, false},
+        // A short block would send the operator another message than the storage's.
+        Outcome{"ShortBlockFromTheStorage", [](OfdRegister& r) { r.control("fault truncate code=FF31 value=10"); }, -1,
+                "", false, false},
+        Outcome{"ServerNotListening", [](OfdRegister& r) { r.peer().setMode(OperatorMode::NotListening); }, -1,
+                "connection to 127.0.0.1:{port} failed", false, false},
+        Outcome{"ServerClosingAtOnce", [](OfdRegister& r) { r.peer().setMode(OperatorMode::CloseAtOnce); }, -1, "",
+                false, true},
+        // 30 header bytes and half of the 48 declared.
+        Outcome{"ShortAnswer", [](OfdRegister& r) { r.peer().setMode(OperatorMode::ShortBody); }, -1,
+                "FDO sent less data, then declared in header 54 < 78", false, true},
+        Outcome{"BytesPastTheDeclaredAnswer", [](OfdRegister& r) { r.peer().setMode(OperatorMode::LongBody); }, 0,
+                "exchange successful", true, true},
+        Outcome{"AnswerTooLongForTheStorage", [](OfdRegister& r) { r.peer().setBodySize(0xFFFF); }, -1,
+                "FDO declared an answer of 65565 bytes, the fiscal storage takes at most 65535", false, true},
+        Outcome{"StorageRefusingTheAnswer", [](OfdRegister& r) { r.control("fault result code=FF33 value=9"); }, -1,
+                "exchange failed", true, true},
+        Outcome{"StorageAnnouncingBlocksOfNoBytes",
+                [](OfdRegister& r) { r.state([](emu::RegisterState& s) { s.fs.buffer.writeBlockSize = 0; }); }, -1,
+                "putData:max block size can't be 0", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OfdExchangeFailure, AStorageNotReadLogsWhyOnce) {
     OfdRegister reg;
     reg.addWaitingDocument(2, 100);
     reg.usePeer();
     reg.control("fault result code=FF30 value=2");
     EXPECT_EQ(reg.sender().exchange(), -1);
     EXPECT_EQ(LogLines::startingWith("getData: ").size(), 1u);
-    EXPECT_EQ(reg.peer().connections(), 0u);
 }
 
-TEST(OfdExchangeOutcome, ALinkDownToTheRegisterIsAFailure) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer();
-    reg.device().nativePrinter()->disconnect();
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    EXPECT_EQ(LogLines::startingWith("getData: ").size(), 1u);
-    EXPECT_EQ(reg.peer().connections(), 0u);
-}
-
-TEST(OfdExchangeOutcome, AShortBlockFromTheStorageIsNeverSent) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer();
-    reg.control("fault truncate code=FF31 value=10");
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    EXPECT_EQ(reg.peer().connections(), 0u);
-}
-
-TEST(OfdExchangeOutcome, AServerNotListeningIsAFailure) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer();
-    reg.peer().setMode(OperatorMode::NotListening);
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    EXPECT_TRUE(LogLines::contains('W', fmt::format("connection to 127.0.0.1:{} failed", reg.peer().port())));
-    EXPECT_FALSE(reg.hasTicket(2));
-}
-
-TEST(OfdExchangeOutcome, AShortAnswerIsAFailureWithBothCounts) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer(500);
-    reg.peer().setMode(OperatorMode::ShortBody);
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    // 30 header bytes and half of the 48 declared.
-    EXPECT_TRUE(LogLines::contains('W', "FDO sent less data, then declared in header 54 < 78"));
-    EXPECT_TRUE(reg.requestsOf(kStartWrite).empty());
-    EXPECT_FALSE(reg.hasTicket(2));
-}
-
-TEST(OfdExchangeOutcome, BytesPastTheDeclaredAnswerAreDropped) {
+TEST(OfdExchangeFailure, BytesPastTheDeclaredAnswerNeverReachTheStorage) {
     OfdRegister reg;
     reg.addWaitingDocument(2, 100);
     reg.usePeer();
@@ -141,28 +159,9 @@ TEST(OfdExchangeOutcome, BytesPastTheDeclaredAnswerAreDropped) {
     EXPECT_EQ(reg.ticket(2), emu::OperatorPeer::answer(emu::OperatorPeer::DEFAULT_BODY_SIZE));
 }
 
-TEST(OfdExchangeOutcome, AnAnswerTooLongForTheStorageIsRefusedBeforeAnythingIsWritten) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer(5000);
-    reg.peer().setBodySize(0xFFFF);
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    EXPECT_TRUE(reg.requestsOf(kStartWrite).empty());
-    EXPECT_FALSE(reg.hasTicket(2));
-}
-
-TEST(OfdExchangeOutcome, AServerClosingAtOnceIsAFailure) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer();
-    reg.peer().setMode(OperatorMode::CloseAtOnce);
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    EXPECT_FALSE(reg.hasTicket(2));
-}
-
 // One deadline for connecting, sending and every read: a silent server costs the timeout
 // once, not once per step.
-TEST(OfdExchangeOutcome, ASilentServerFailsWithinTheTimeout) {
+TEST(OfdExchangeFailure, ASilentServerFailsWithinTheTimeout) {
     OfdRegister reg;
     reg.addWaitingDocument(2, 100);
     reg.usePeer(1000);
@@ -175,27 +174,8 @@ TEST(OfdExchangeOutcome, ASilentServerFailsWithinTheTimeout) {
     EXPECT_TRUE(LogLines::contains('W', "FDO sent less data, then declared in header 0 < 30"));
 }
 
-TEST(OfdExchangeOutcome, AStorageRefusingTheAnswerIsAFailure) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer();
-    reg.control("fault result code=FF33 value=9");
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    EXPECT_EQ(LogLines::startingWith("putData:").size(), 1u);
-    EXPECT_FALSE(reg.hasTicket(2));
-}
-
-TEST(OfdExchangeOutcome, AStorageAnnouncingBlocksOfNoBytesIsAFailure) {
-    OfdRegister reg;
-    reg.addWaitingDocument(2, 100);
-    reg.usePeer();
-    reg.state([](emu::RegisterState& s) { s.fs.buffer.writeBlockSize = 0; });
-    EXPECT_EQ(reg.sender().exchange(), -1);
-    EXPECT_TRUE(LogLines::contains('E', "putData:max block size can't be 0"));
-}
-
 // A command of the caller's thread waits for a whole storage step, but not for the operator.
-TEST(OfdExchangeOutcome, ABeepDuringTheExchangeIsServedBetweenTheTwoStorageSteps) {
+TEST(OfdExchangeFailure, ABeepDuringTheExchangeIsServedBetweenTheTwoStorageSteps) {
     OfdRegister reg;
     reg.addWaitingDocument(2, 600);
     reg.control("fs read-block=100");

@@ -80,6 +80,20 @@ TEST(OfdSenderLifecycle, StopDuringALongWaitReturnsAtOnce) {
     EXPECT_EQ(LogLines::count("stopping"), 1u);
 }
 
+// A period of 0 still pauses between rounds, so the worker never holds the register from the
+// caller's commands: a few rounds in half a second, not thousands.
+TEST(OfdSenderLifecycle, APeriodOfNothingRepeatsWithAShortPause) {
+    OfdRegister reg;
+    reg.usePeer();
+    reg.device().startOFDSender(0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(reg.device().nativePrinter()->beep().result, 0);
+    reg.device().stopOFDSender();
+    const auto rounds = reg.requestsOf(0xFF30).size();
+    EXPECT_GE(rounds, 2u);
+    EXPECT_LE(rounds, 10u);
+}
+
 // A register that cannot be asked: the check of its model is repeated every period, and the
 // settings that could not be read at the start are read once it answers.
 TEST(OfdSenderLifecycle, ARegisterNotConnectedIsAskedAgainEveryPeriod) {
