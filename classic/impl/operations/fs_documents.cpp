@@ -24,9 +24,13 @@ std::string fromCp1251(const std::string& text) { return ventrix::cp1251ToUtf8(t
 std::uint32_t documentNumberOf(const Impl& impl) { return static_cast<std::uint32_t>(impl.DocumentNumber.get()); }
 
 // What the search writes of each type's own part of the answer.
-void registrationPart(Impl& impl, const Found& found) {
+void innAndNumberPart(Impl& impl, const Found& found) {
     impl.INN.set(fromCp1251(found.inn));
     impl.KKTRegistrationNumber.set(fromCp1251(found.registrationNumber));
+}
+
+void registrationPart(Impl& impl, const Found& found) {
+    innAndNumberPart(impl, found);
     impl.TaxType.set(found.taxSystems);
     impl.WorkMode.set(found.workMode);
     impl.WorkModeEx.set(found.workModeEx);
@@ -40,14 +44,8 @@ void receiptPart(Impl& impl, const Found& found) {
     impl.Summ1.set(static_cast<std::int64_t>(orvanta::fromWireNumber(found.amount)));
 }
 
-void fiscalModeClosingPart(Impl& impl, const Found& found) {
-    impl.INN.set(fromCp1251(found.inn));
-    impl.KKTRegistrationNumber.set(fromCp1251(found.registrationNumber));
-}
-
 void reregistrationPart(Impl& impl, const Found& found) {
-    impl.INN.set(fromCp1251(found.inn));
-    impl.KKTRegistrationNumber.set(fromCp1251(found.registrationNumber));
+    innAndNumberPart(impl, found);
     impl.TaxType.set(found.taxSystems);
     impl.WorkMode.set(found.workMode);
     impl.RegistrationReasonCode.set(found.registrationReasonCode);
@@ -68,7 +66,7 @@ struct TypePart {
 };
 constexpr std::array kTypeParts{
     TypePart{1, registrationPart},       TypePart{2, sessionPart},     TypePart{3, receiptPart},
-    TypePart{4, receiptPart},            TypePart{5, sessionPart},     TypePart{6, fiscalModeClosingPart},
+    TypePart{4, receiptPart},            TypePart{5, sessionPart},     TypePart{6, innAndNumberPart},
     TypePart{11, reregistrationPart},    TypePart{21, calculationReportPart}, TypePart{31, receiptPart},
 };
 

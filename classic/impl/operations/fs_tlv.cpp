@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classic/impl/impl.hpp"
+#include "classic/impl/tag_from_properties.hpp"
 #include "device/protocol/answers/command_fields.hpp"
 #include "device/protocol/range_checks.hpp"
 #include "device/services/tlv/tag_info.hpp"
@@ -50,9 +51,12 @@ void classic_interface::Impl::DecodeTLVData() {
 }
 
 // The structured requisite under construction is handed out once: afterwards a new one starts
-// from nothing. A single tag described by the tag properties is not encoded here yet.
+// from nothing. Without one, the single tag the tag properties describe.
 void classic_interface::Impl::GetTagAsTLV() {
-    if (!stlvUnderConstruction) orvanta::throwNotSupported();
+    if (!stlvUnderConstruction) {
+        TLVData.set(tagBytesFromProperties(*this));
+        return;
+    }
     auto bytes = orvanta::tlv::toBytes(*stlvUnderConstruction);
     stlvLevels.clear();
     stlvUnderConstruction.reset();

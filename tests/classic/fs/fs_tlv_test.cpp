@@ -3,6 +3,7 @@
 // or JSON (and refusing bad ones with the parser's code), and handing out the structured
 // requisite under construction.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,70 @@ TEST_F(TlvDecoding, AnStlvUnderConstructionIsHandedOutOnce) {
     EXPECT_EQ(impl.TLVData.get(), tlv(1084, tlv(1085, {'a'})));
     EXPECT_EQ(impl.stlvUnderConstruction, nullptr);
     EXPECT_TRUE(impl.stlvLevels.empty());
+    // Then the single tag the tag properties describe.
+    impl.TagNumber.store(1038);
+    impl.TagType.store(2);
+    impl.TagValueInt.store(5);
+    ASSERT_EQ(impl.runOperation("GetTagAsTLV", [&] { impl.GetTagAsTLV(); }), 0);
+    EXPECT_EQ(impl.TLVData.get(), kShiftNumber);
+}
+
+// Each tag type takes its value from its own property, checked against its field.
+TEST_F(TlvDecoding, TheSingleTagOfEachType) {
+    struct Case {
+        const char* name;
+        std::function<void(Impl&)> set;
+        int code;
+        const char* message;
+        Bytes value;  // of tag 1000 when code is 0
+    };
+    const auto type = [](std::int32_t t) { return [t](Impl& i) { i.TagType.store(t); }; };
+    const auto both = [](auto first, auto second) { return [=](Impl& i) { first(i), second(i); }; };
+    const auto integer = [](std::int64_t v) { return [v](Impl& i) { i.TagValueInt.store(v); }; };
+    const auto fvln = [](double v, std::int32_t length) {
+        return [=](Impl& i) { i.TagValueFVLN.store(v), i.TagValueLength.store(length); };
+    };
+    const auto binary = [](std::string text, std::int32_t conversion) {
+        return [=](Impl& i) { i.TagValueBin.store(text), i.BinaryConversion.store(conversion); };
+    };
+    const Case cases[] = {
+        {"byte", both(type(0), integer(255)), 0, "", {0xFF}},
+        {"byte too big", both(type(0), integer(256)), -9, "Invalid property TagValueInt", {}},
+        {"byte negative", both(type(0), integer(-1)), -9, "Invalid property TagValueInt", {}},
+        {"word", both(type(1), integer(0x1234)), 0, "", {0x34, 0x12}},
+        {"double word too big", both(type(2), integer(0x100000000LL)), -9, "Invalid property TagValueInt", {}},
+        {"variable length", both(type(3), integer(0x10000)), 0, "", {0x00, 0x00, 0x01}},
+        {"floating point", both(type(4), fvln(1.5, 0)), 0, "", {0x06, 0x60, 0xE3, 0x16}},
+        {"floating point too big", both(type(4), fvln(1000000, 0)), -9, "Invalid property TagValueFVLN", {}},
+        {"bit mask of two bytes", both(type(5), fvln(3, 2)), -9, "Invalid property TagValueLength for ttBitMask must be 1 or 4", {}},
+        {"bit mask of one byte", both(type(5), fvln(3.9, 1)), 0, "", {0x03}},
+        {"bit mask of four bytes", both(type(5), fvln(65536, 4)), 0, "", {0x00, 0x00, 0x01, 0x00}},
+        {"bit mask too big", both(type(5), fvln(256, 1)), -9, "Invalid property TagValueFVLN", {}},
+        {"moment", both(type(6), [](Impl& i) { i.TagValueDateTime.store(0x01020304); }), 0, "", {0x04, 0x03, 0x02, 0x01}},
+        {"text", both(type(7), [](Impl& i) { i.TagValueStr.store("Ab"); }), 0, "", {'A', 'b'}},
+        {"hex bytes", both(type(9), binary("0A 0b", 1)), 0, "", {0x0A, 0x0B}},
+        {"raw bytes", both(type(9), binary("0A 0b", 0)), 0, "", {'0', 'A', ' ', '0', 'b'}},
+        {"type out of range", type(10), -9, "Invalid property TagType", {}},
+        {"tag out of range", both(type(0), [](Impl& i) { i.TagNumber.store(70000); }), -9, "Invalid property TagNumber", {}},
+    };
+    for (const auto& c : cases) {
+        Impl fresh("tags");
+        fresh.TagNumber.store(1000);
+        c.set(fresh);
+        EXPECT_EQ(fresh.runOperation("GetTagAsTLV", [&] { fresh.GetTagAsTLV(); }), c.code) << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(fresh.TLVData.get(), tlv(1000, c.value)) << c.name;
+        } else {
+            EXPECT_EQ(fresh.ResultCodeDescription.get(), c.message) << c.name;
+        }
+    }
+    // A structured tag is built step by step: from the properties alone nothing comes.
+    Impl stlv("tags");
+    stlv.TLVData.store(Bytes{1});
+    stlv.TagNumber.store(1059);
+    stlv.TagType.store(8);
+    ASSERT_EQ(stlv.runOperation("GetTagAsTLV", [&] { stlv.GetTagAsTLV(); }), 0);
+    EXPECT_TRUE(stlv.TLVData.get().empty());
 }
 
 }  // namespace
