@@ -1,6 +1,15 @@
 #include "device/protocol/commands/device_commands.hpp"
 
 #include <algorithm>
+    if (!riderCarriesPassword(bytes_[0])) {
+        stream.writeBytes(bytes_);
+        return;
+    }
+    // A command cut short inside its password still hides what there is of it.
+    const std::size_t head = bytes_[0] == 0xFF && bytes_.size() >= 2 ? 2 : 1;
+    const std::size_t secret = std::min(kPasswordBytes, bytes_.size() - head);
+    const std::span<const std::uint8_t> all(bytes_);
+    stream.write(all.first(head)).writeSecret(all.subspan(head, secret)).write(all.subspan(head + secret));
 #include <span>
 
 #include "device/protocol/answers/command_fields.hpp"
@@ -52,16 +61,26 @@ std::uint16_t ProtocolRiderCommand::codeOf(const std::uint8_t* data, std::size_t
 ProtocolRiderCommand::ProtocolRiderCommand(const std::uint8_t* data, std::size_t size)
     : BaseCommand(codeOf(data, size)), bytes_(data, data + size) {}
 
+// A caller's command carries its password where every other command does, right after the
+// code, unless it is one of the few that take none; those four bytes are marked secret so the
+// exchange trace never shows them, while the wire gets every byte unchanged.
+namespace {
+bool riderCarriesPassword(std::uint8_t first) {
+    constexpr std::array<std::uint8_t, 6> kWithoutPassword{0x16, 0x61, 0x6B, 0xF7, 0xFC, 0xFE};
+    return std::find(kWithoutPassword.begin(), kWithoutPassword.end(), first) == kWithoutPassword.end();
+}
+}  // namespace
+
 void ProtocolRiderCommand::serialize(ByteStream& stream, const CommandContext*) const {
-    // The caller's bytes may carry a password the driver never saw: wherever a command of the
-    // register keeps its password (the four bytes after the code, and after the sub-code of a
-    // service command), the bytes are marked secret, whether or not this command has one.
-    const std::size_t head = (bytes_[0] == 0xFE || bytes_[0] == 0xFF) && bytes_.size() >= 2 ? 2 : 1;
+    if (!riderCarriesPassword(bytes_[0])) {
+        stream.writeBytes(bytes_);
+        return;
+    }
+    // A command cut short inside its password still hides what there is of it.
+    const std::size_t head = bytes_[0] == 0xFF && bytes_.size() >= 2 ? 2 : 1;
     const std::size_t secret = std::min(kPasswordBytes, bytes_.size() - head);
     const std::span<const std::uint8_t> all(bytes_);
-    stream.write(all.first(head));
-    stream.writeSecret(all.subspan(head, secret));
-    stream.write(all.subspan(head + secret));
+    stream.write(all.first(head)).writeSecret(all.subspan(head, secret)).write(all.subspan(head + secret));
 }
 
 }  // namespace orvanta

@@ -380,6 +380,29 @@ TEST(RequestLayouts, ProtocolRiderCarriesTheCallersBytes) {
     EXPECT_EQ(plain.code(), 0x10);
     EXPECT_EQ(plain.toBytes(nullptr), status);
 
+    // The password after the code is secret in the trace; a command without one has nothing
+    // secret (a command cut short inside its password: ProtocolRiderMarksThePasswordPlaceSecret).
+    struct Secret {
+        const char* command;
+        std::size_t offset;  // 0: none
+    };
+    for (const auto& c : {Secret{"10 1E 00 00 00", 1}, Secret{"FF 45 1E 00 00 00 07", 2}, Secret{"FC", 0},
+                          Secret{"6B 01 02 03 04 05", 0}}) {
+        SCOPED_TRACE(c.command);
+        const std::vector<std::uint8_t> bytes = hex(c.command);
+        std::vector<std::uint8_t> out;
+        ByteStream stream(out);
+        ProtocolRiderCommand(bytes.data(), bytes.size()).serialize(stream, nullptr);
+        EXPECT_EQ(out, bytes);
+        if (c.offset == 0) {
+            EXPECT_TRUE(stream.secretRanges().empty());
+        } else {
+            ASSERT_EQ(stream.secretRanges().size(), 1U);
+            EXPECT_EQ(stream.secretRanges()[0].offset, c.offset);
+            EXPECT_EQ(stream.secretRanges()[0].size, 4U);
+        }
+    }
+
     const std::uint8_t lone = 0xFF;
     for (auto [data, size] : {std::pair<const std::uint8_t*, std::size_t>{&lone, 1}, {&lone, 0}, {nullptr, 0}}) {
         try {
@@ -391,8 +414,8 @@ TEST(RequestLayouts, ProtocolRiderCarriesTheCallersBytes) {
     }
 }
 
-// A raw command's password is wherever the register keeps one: the four bytes after the code,
-// or after the sub-code of 0xFE and 0xFF commands; shorter commands have fewer to hide.
+// A raw command's password is wherever the register keeps one, the four bytes after the code;
+// a command cut short has fewer to hide, and one that takes no password hides nothing.
 TEST(RequestLayouts, ProtocolRiderMarksThePasswordPlaceSecret) {
     struct Case {
         const char* bytes;
@@ -400,7 +423,7 @@ TEST(RequestLayouts, ProtocolRiderMarksThePasswordPlaceSecret) {
         std::uint32_t size;
     };
     for (const auto& c : {Case{"10 1E 00 00 00", 1, 4}, Case{"FF 01 1E 00 00 00 AA", 2, 4},
-                          Case{"FE 0F 02 00 00 00", 2, 4}, Case{"11 1E 00", 1, 2}, Case{"FF 01 1E", 2, 1},
+                          Case{"11 1E 00", 1, 2}, Case{"FF 01 1E", 2, 1},
                           Case{"13 01 02 03 04 05 06", 1, 4}}) {
         const auto bytes = hex(c.bytes);
         ProtocolRiderCommand rider(bytes.data(), bytes.size());
@@ -412,7 +435,7 @@ TEST(RequestLayouts, ProtocolRiderMarksThePasswordPlaceSecret) {
         EXPECT_EQ(stream.secretRanges()[0].offset, c.offset) << c.bytes;
         EXPECT_EQ(stream.secretRanges()[0].size, c.size) << c.bytes;
     }
-    for (const char* bare : {"13", "FF 01", "FE"}) {
+    for (const char* bare : {"13", "FF 01", "FE", "FE 0F 02 00 00 00"}) {
         const auto bytes = hex(bare);
         ProtocolRiderCommand rider(bytes.data(), bytes.size());
         std::vector<std::uint8_t> out;
