@@ -1,15 +1,7 @@
 #include "device/protocol/commands/device_commands.hpp"
 
 #include <algorithm>
-    if (!riderCarriesPassword(bytes_[0])) {
-        stream.writeBytes(bytes_);
-        return;
-    }
-    // A command cut short inside its password still hides what there is of it.
-    const std::size_t head = bytes_[0] == 0xFF && bytes_.size() >= 2 ? 2 : 1;
-    const std::size_t secret = std::min(kPasswordBytes, bytes_.size() - head);
-    const std::span<const std::uint8_t> all(bytes_);
-    stream.write(all.first(head)).writeSecret(all.subspan(head, secret)).write(all.subspan(head + secret));
+#include <array>
 #include <span>
 
 #include "device/protocol/answers/command_fields.hpp"
