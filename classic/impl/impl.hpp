@@ -96,6 +96,15 @@ public:
     // success).
 #include "catalogue/impl_operations.inc"
 
+    // Steps the receipt, print and fiscal-storage operations share.
+    //
+    // Opens the register's day before a receipt operation when AutoOpenSession is on and the
+    // day is closed (mode 4), then waits until the opening is printed. A register that does
+    // not know the opening command (55) is let through; any other failure ends the caller.
+    void autoOpenSession();
+    // The print-destination byte of the print commands, from the six destination flags.
+    std::uint8_t printFlags() const;
+
     // Writes the fiscal-storage operations share.
     //
     // Time from a fiscal-storage date and time (local calendar time, second 0), then Date as a
