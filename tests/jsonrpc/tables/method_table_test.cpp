@@ -1,5 +1,6 @@
 // The method table: one row per operation member in the binding's published order, each row
 // running its own member and handing back the member's result code.
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -115,6 +116,23 @@ std::vector<std::string> tracedBy(const std::string& name) {
     return messages;
 }
 
+// Runs the row named `name` on `driver` (logging as "ci_" + `logger`): its int64 result, after
+// checking that the member it ran traced the row's own name.
+std::int64_t runUnderItsName(std::string_view name, classic_interface& driver, const std::string& logger) {
+    const json_rpc::method_row* row = json_rpc::find_method(name);
+    EXPECT_NE(row, nullptr) << name;
+    if (row == nullptr) return 0;
+    testsupport::LogLines::clear();
+    const boost::json::value result = row->thunk(&driver);
+    const std::vector<std::string> traced = tracedBy(logger);
+    EXPECT_FALSE(traced.empty()) << name;
+    if (!traced.empty()) {
+        EXPECT_EQ(traced.front(), std::string(name) + "()");
+    }
+    EXPECT_TRUE(result.is_int64()) << name;
+    return result.is_int64() ? result.get_int64() : 0;
+}
+
 TEST(JsonRpcMethodTable, HoldsEveryOperationOnceInThePublishedOrder) {
     std::vector<std::string_view> names;
     std::set<std::string_view> unique;
@@ -158,16 +176,8 @@ TEST(JsonRpcMethodTable, ANotSupportedRowAnswersMinus12UnderItsOwnName) {
     std::size_t rows = 0;
     for (const auto& member : classic_members::kOperationMembers) {
         if (!member.body.empty()) continue;
-        const json_rpc::method_row* row = json_rpc::find_method(member.name);
-        ASSERT_NE(row, nullptr) << member.name;
         ++rows;
-        testsupport::LogLines::clear();
-        const boost::json::value result = row->thunk(&driver);
-        ASSERT_TRUE(result.is_int64()) << member.name;
-        EXPECT_EQ(result.get_int64(), -12) << member.name;
-        const std::vector<std::string> traced = tracedBy("jsonrpc_unbuilt");
-        ASSERT_FALSE(traced.empty()) << member.name;
-        EXPECT_EQ(traced.front(), std::string(member.name) + "()");
+        EXPECT_EQ(runUnderItsName(member.name, driver, "jsonrpc_unbuilt"), -12) << member.name;
     }
     EXPECT_GT(rows, 0u);
 }
@@ -175,15 +185,8 @@ TEST(JsonRpcMethodTable, ANotSupportedRowAnswersMinus12UnderItsOwnName) {
 // Names that differ by a suffix run different members: each row's trace carries its own name.
 TEST(JsonRpcMethodTable, RowsThatDifferBySuffixRunTheirOwnMember) {
     orvanta::test::InterfaceOnEmulator rig(orvanta::emulator::Framing::V2, orvanta::test::Port::Tcp, "jsonrpc_rows");
-    for (const char* name : {"ReadTable", "ReadTable2", "Sale", "Sale2", "Beep"}) {
-        testsupport::LogLines::clear();
-        const boost::json::value result = json_rpc::find_method(name)->thunk(&rig.object());
-        ASSERT_TRUE(result.is_int64()) << name;
-        const std::vector<std::string> traced = tracedBy("jsonrpc_rows");
-        ASSERT_FALSE(traced.empty()) << name;
-        EXPECT_EQ(traced.front(), std::string(name) + "()");
-    }
-    EXPECT_EQ(json_rpc::find_method("Beep")->thunk(&rig.object()), boost::json::value(0));
+    for (const char* name : {"ReadTable", "ReadTable2", "Sale", "Sale2"}) runUnderItsName(name, rig.object(), "jsonrpc_rows");
+    EXPECT_EQ(runUnderItsName("Beep", rig.object(), "jsonrpc_rows"), 0);
 }
 
 }  // namespace
