@@ -20,6 +20,7 @@
 #include "classic/classic_interface.h"
 #include "classic/impl/property.hpp"
 #include "device/protocol/base_response.hpp"
+#include "device/protocol/device_dates.hpp"
 #include "device/protocol/exceptions.hpp"
 #include "device/services/archive/archive_document.hpp"
 #include "device/services/tlv/tlv_values.hpp"
@@ -103,6 +104,15 @@ public:
     void autoOpenSession();
     // The print-destination byte of the print commands, from the six destination flags.
     std::uint8_t printFlags() const;
+
+    // Writes the fiscal-storage operations share.
+    //
+    // Time from a fiscal-storage date and time (local calendar time, second 0), then Date as a
+    // copy of Time's record, so both hold the same count.
+    void writeTimeThenDate(const orvanta::FsDateTime& dateTime);
+    // FiscalSign with the sign's 32 bits, then FiscalSignAsString: the effective FiscalSign as
+    // an unsigned decimal number.
+    void writeFiscalSign(std::uint32_t sign);
 
     // Reports of the records, forwarded to the application's callbacks.
     struct classic_notificator final : orvanta::PropertyNotificator {

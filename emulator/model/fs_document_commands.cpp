@@ -112,14 +112,22 @@ std::uint8_t findDocument(CommandCall& c) {
     w.u32(doc->number).u32(doc->fiscalSign);
     switch (doc->type) {
         case fs_doc::REGISTRATION:
-        case fs_doc::REREGISTRATION:
-            w.fixedText(doc->registration.inn, 12).fixedText(doc->registration.rnm, 20);
-            w.u8(doc->registration.taxSystems).u8(doc->registration.workMode);
-            if (doc->type == fs_doc::REREGISTRATION) w.u8(doc->registration.reason);
+        case fs_doc::REREGISTRATION: {
+            const FsRegistration& r = doc->registration;
+            const bool again = doc->type == fs_doc::REREGISTRATION;
+            w.fixedText(r.inn, 12).fixedText(r.rnm, 20).u8(r.taxSystems).u8(r.workMode);
+            if (r.extension) {
+                w.u8(r.extension->workModeEx).fixedText(r.extension->ofdInn, 12);
+                if (again) w.u32(r.extension->reasonEx);
+            } else if (again) {
+                w.u8(r.reason);
+            }
             break;
+        }
         case fs_doc::OPEN_SESSION:
         case fs_doc::CLOSE_SESSION: w.u16(doc->sessionNumber); break;
         case fs_doc::RECEIPT:
+        case fs_doc::FORM:
         case fs_doc::CORRECTION: w.u8(doc->operationType).unsignedOf(doc->amount, 5); break;
         case fs_doc::CLOSE_FISCAL_MODE:
             w.fixedText(c.reg.fs.find(c.reg.fs.registrations.back())->registration.inn, 12);
@@ -127,7 +135,7 @@ std::uint8_t findDocument(CommandCall& c) {
             break;
         case fs_doc::CALCULATION_REPORT:
             w.u32(doc->unconfirmedCount);
-            w.bytes(doc->firstUnconfirmed.data(), doc->firstUnconfirmed.size());
+            w.bytes(doc->firstUnconfirmed.data(), doc->firstUnconfirmedTime ? 5 : 3);
             break;
         default: break;
     }

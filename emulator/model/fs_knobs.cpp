@@ -102,6 +102,21 @@ const std::pair<std::string_view, Setter>& setterOf(std::string_view key) {
              return true;
          }},
         {"tlv-refuse-block", readingNumber(&FsTlvReading::refuseBlock)},
+        {"registration-results",
+         [](FiscalStorage& fs, std::string_view v) {
+             if (v != "short" && v != "long") return false;
+             fs.longRegistrationResults = v == "long";
+             return true;
+         }},
+        {"osu-support",
+         [](FiscalStorage& fs, std::string_view v) {
+             if (v == "none") {
+                 fs.osuSupport.reset();
+                 return true;
+             }
+             auto n = number(v, 0xFF);
+             return n && (fs.osuSupport = static_cast<std::uint8_t>(*n), true);
+         }},
         {"marking-storage",
          [](FiscalStorage& fs, std::string_view v) {
              auto n = number(v, 0xFF);

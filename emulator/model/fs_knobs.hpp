@@ -11,6 +11,8 @@
 //     tlv-surplus=N                     FF3B hands out N zero bytes past the document
 //     tlv-end=refuse|empty              what FF3B answers once the document is out
 //     tlv-refuse-block=K                block K of every transfer is refused (0: none)
+//     registration-results=short|long   the form FF09 and FF4C answer in
+//     osu-support=N|none                the data byte of FE 0F's answer, or no data at all
 // Several may come on one line, separated by blanks.
 #include <optional>
 #include <string>

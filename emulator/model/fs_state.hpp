@@ -55,6 +55,7 @@ namespace fs_doc {
 inline constexpr std::uint8_t REGISTRATION = 1;
 inline constexpr std::uint8_t OPEN_SESSION = 2;
 inline constexpr std::uint8_t RECEIPT = 3;
+inline constexpr std::uint8_t FORM = 4;  // a strict-accountability form, answered as a receipt
 inline constexpr std::uint8_t CLOSE_SESSION = 5;
 inline constexpr std::uint8_t CLOSE_FISCAL_MODE = 6;
 inline constexpr std::uint8_t REREGISTRATION = 11;
@@ -65,12 +66,23 @@ inline constexpr std::uint8_t CORRECTION = 31;
 // The five bytes of a fiscal-storage date and time: year - 2000, month, day, hour, minute.
 using FsDateTime = std::array<std::uint8_t, 5>;
 
+// What newer storages add to a registration: FF0A answers it after the work mode (a
+// registration: the extended work mode and operator INN, 13 bytes; a re-registration: those and
+// the extended reason code instead of the one-byte reason, 17 bytes), and the long form of FF09
+// and FF4C carries it.
+struct FsRegistrationExtension {
+    std::uint8_t workModeEx = 0;
+    std::string ofdInn;  // 12 bytes, blank-padded
+    std::uint32_t reasonEx = 0;
+};
+
 struct FsRegistration {
     std::string inn;  // 12 bytes, blank-padded
     std::string rnm;  // 20 bytes, blank-padded
     std::uint8_t taxSystems = 1;
     std::uint8_t workMode = 0;
     std::uint8_t reason = 0;  // re-registrations only
+    std::optional<FsRegistrationExtension> extension;
 };
 
 // One signed document.
@@ -88,6 +100,7 @@ struct FsDocument {
     FsRegistration registration;       // registrations
     std::uint32_t unconfirmedCount = 0;     // calculation reports
     FsDateTime firstUnconfirmed{};          // calculation reports
+    bool firstUnconfirmedTime = true;       // FF0A sends its hour and minute, not the date alone
     Bytes tlv;  // the document's TLV data as FF3B hands it out, block by block
 };
 
@@ -218,6 +231,14 @@ struct FiscalStorage {
     FsTlvReading tlvReading;
 
     std::uint32_t randomCounter = 0;
+
+    // FF09 and FF4C answer the long form (64 bytes, with the registration's extension) instead
+    // of the short one (48 bytes).
+    bool longRegistrationResults = false;
+    // What FE F4 answers: the four non-resettable totals.
+    std::array<std::uint64_t, 4> nonResettableTotals{1234567, 0, 89000, 0};
+    // The data byte of the update service's support answer (FE 0F); none: the answer has no data.
+    std::optional<std::uint8_t> osuSupport = 1;
 
     FsOperatorBuffer buffer;
     FsMarking marking;

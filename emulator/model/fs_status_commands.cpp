@@ -36,14 +36,21 @@ std::uint8_t fsVersion(CommandCall& c) {
     return result::OK;
 }
 
-// The short form of a registration's results.
+// A registration's results, in the short form (the one-byte reason) or the long one (the
+// extension, empty when the registration has none, in its place).
 std::uint8_t writeRegistration(CommandCall& c, std::size_t index) {
     const FiscalStorage& fs = c.reg.fs;
     if (index >= fs.registrations.size()) return fs_result::NO_REQUESTED_DATA;
     const FsDocument& doc = *fs.find(fs.registrations[index]);
+    const FsRegistration& r = doc.registration;
     putDateTime(c.answer, doc.dateTime);
-    c.answer.fixedText(doc.registration.inn, 12).fixedText(doc.registration.rnm, 20);
-    c.answer.u8(doc.registration.taxSystems).u8(doc.registration.workMode).u8(doc.registration.reason);
+    c.answer.fixedText(r.inn, 12).fixedText(r.rnm, 20).u8(r.taxSystems).u8(r.workMode);
+    if (fs.longRegistrationResults) {
+        const FsRegistrationExtension extension = r.extension.value_or(FsRegistrationExtension{});
+        c.answer.u8(extension.workModeEx).fixedText(extension.ofdInn, 12).u32(extension.reasonEx);
+    } else {
+        c.answer.u8(r.reason);
+    }
     c.answer.u32(doc.number).u32(doc.fiscalSign);
     return result::OK;
 }

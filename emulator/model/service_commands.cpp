@@ -1,5 +1,6 @@
 // Service commands 0xFE xx: custom font glyphs, plain transfer of the byte framing on and off,
-// blocking mode on and off, and the loader version.
+// blocking mode on and off, the loader version, the non-resettable totals (FE F4) and the
+// update service's support request (FE 0F).
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -39,6 +40,19 @@ std::uint8_t loaderVersion(CommandCall& c) {
     return result::OK;
 }
 
+std::uint8_t nonResettableTotals(CommandCall& c) {
+    c.args.bytes(4);
+    for (const std::uint64_t total : c.reg.fs.nonResettableTotals) c.answer.unsignedOf(total, 8);
+    return result::OK;
+}
+
+// The request's own bytes (a kind and three zero bytes) are taken as they come.
+std::uint8_t osuSupport(CommandCall& c) {
+    c.args.rest();
+    if (c.reg.fs.osuSupport) c.answer.u8(*c.reg.fs.osuSupport);
+    return result::OK;
+}
+
 }  // namespace
 
 void addServiceCommands(CommandTable& table) {
@@ -47,7 +61,9 @@ void addServiceCommands(CommandTable& table) {
     table.add({0xFE06, "plain transfer off", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, false); }});
     table.add({0xFE07, "blocking mode on", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, true); }});
     table.add({0xFE08, "blocking mode off", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, false); }});
+    table.add({0xFE0F, "update service support", Access::NoPassword, osuSupport});
     table.add({0xFEEC, "loader version", Access::NoPassword, loaderVersion});
+    table.add({0xFEF4, "non-resettable totals", Access::NoPassword, nonResettableTotals});
 }
 
 }  // namespace orvanta::emulator

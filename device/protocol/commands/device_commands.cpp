@@ -9,6 +9,11 @@
 
 namespace orvanta {
 
+namespace {
+// A password on the wire: four bytes, least significant first.
+constexpr std::size_t kPasswordBytes = 4;
+}  // namespace
+
 void CashRegisterRequestCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
     if (registerNumber_ <= 0xFF) {
@@ -59,14 +64,15 @@ bool riderCarriesPassword(std::uint8_t first) {
 }  // namespace
 
 void ProtocolRiderCommand::serialize(ByteStream& stream, const CommandContext*) const {
-    constexpr std::size_t kPasswordSize = 4;
-    const std::size_t head = bytes_[0] == 0xFF ? 2 : 1;
-    if (!riderCarriesPassword(bytes_[0]) || bytes_.size() < head + kPasswordSize) {
+    if (!riderCarriesPassword(bytes_[0])) {
         stream.writeBytes(bytes_);
         return;
     }
+    // A command cut short inside its password still hides what there is of it.
+    const std::size_t head = bytes_[0] == 0xFF && bytes_.size() >= 2 ? 2 : 1;
+    const std::size_t secret = std::min(kPasswordBytes, bytes_.size() - head);
     const std::span<const std::uint8_t> all(bytes_);
-    stream.write(all.first(head)).writeSecret(all.subspan(head, kPasswordSize)).write(all.subspan(head + kPasswordSize));
+    stream.write(all.first(head)).writeSecret(all.subspan(head, secret)).write(all.subspan(head + secret));
 }
 
 }  // namespace orvanta

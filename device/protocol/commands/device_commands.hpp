@@ -67,7 +67,8 @@ private:
 };
 
 // A command carried as the caller's bytes, head included. Its code (to check the answer
-// against) is the first byte, or 0xFF00 plus the second byte of an extended command.
+// against) is the first byte, or 0xFF00 plus the second byte of an extended command. Up to
+// four bytes after the code are marked secret, unless the command is one that takes no password.
 class ProtocolRiderCommand final : public BaseCommand {
 public:
     struct Fields;

@@ -380,14 +380,14 @@ TEST(RequestLayouts, ProtocolRiderCarriesTheCallersBytes) {
     EXPECT_EQ(plain.code(), 0x10);
     EXPECT_EQ(plain.toBytes(nullptr), status);
 
-    // The password after the code is secret in the trace; a command without one, or too
-    // short to hold one, has nothing secret.
+    // The password after the code is secret in the trace; a command without one has nothing
+    // secret (a command cut short inside its password: ProtocolRiderMarksThePasswordPlaceSecret).
     struct Secret {
         const char* command;
         std::size_t offset;  // 0: none
     };
     for (const auto& c : {Secret{"10 1E 00 00 00", 1}, Secret{"FF 45 1E 00 00 00 07", 2}, Secret{"FC", 0},
-                          Secret{"6B 01 02 03 04 05", 0}, Secret{"10 1E 00", 0}}) {
+                          Secret{"6B 01 02 03 04 05", 0}}) {
         SCOPED_TRACE(c.command);
         const std::vector<std::uint8_t> bytes = hex(c.command);
         std::vector<std::uint8_t> out;
@@ -411,6 +411,38 @@ TEST(RequestLayouts, ProtocolRiderCarriesTheCallersBytes) {
         } catch (const BadCommandResultException& e) {
             EXPECT_EQ(e.code(), 126);
         }
+    }
+}
+
+// A raw command's password is wherever the register keeps one, the four bytes after the code;
+// a command cut short has fewer to hide, and one that takes no password hides nothing.
+TEST(RequestLayouts, ProtocolRiderMarksThePasswordPlaceSecret) {
+    struct Case {
+        const char* bytes;
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    for (const auto& c : {Case{"10 1E 00 00 00", 1, 4}, Case{"FF 01 1E 00 00 00 AA", 2, 4},
+                          Case{"11 1E 00", 1, 2}, Case{"FF 01 1E", 2, 1},
+                          Case{"13 01 02 03 04 05 06", 1, 4}}) {
+        const auto bytes = hex(c.bytes);
+        ProtocolRiderCommand rider(bytes.data(), bytes.size());
+        std::vector<std::uint8_t> out;
+        ByteStream stream(out);
+        rider.serialize(stream, nullptr);
+        EXPECT_EQ(out, bytes) << c.bytes;
+        ASSERT_EQ(stream.secretRanges().size(), 1U) << c.bytes;
+        EXPECT_EQ(stream.secretRanges()[0].offset, c.offset) << c.bytes;
+        EXPECT_EQ(stream.secretRanges()[0].size, c.size) << c.bytes;
+    }
+    for (const char* bare : {"13", "FF 01", "FE", "FE 0F 02 00 00 00"}) {
+        const auto bytes = hex(bare);
+        ProtocolRiderCommand rider(bytes.data(), bytes.size());
+        std::vector<std::uint8_t> out;
+        ByteStream stream(out);
+        rider.serialize(stream, nullptr);
+        EXPECT_EQ(out, bytes) << bare;
+        EXPECT_TRUE(stream.secretRanges().empty()) << bare;
     }
 }
 

@@ -30,6 +30,12 @@ TEST(FsKnobs, SettingsOfALineAreAppliedTogether) {
     ASSERT_EQ(applyFsKnobs(fs, "tlv-end=refuse tlv-block=0"), std::nullopt);
     EXPECT_FALSE(fs.tlvReading.emptyAtEnd);
     EXPECT_EQ(fs.tlvReading.blockSize, 0u);
+    ASSERT_EQ(applyFsKnobs(fs, "registration-results=long osu-support=none"), std::nullopt);
+    EXPECT_TRUE(fs.longRegistrationResults);
+    EXPECT_FALSE(fs.osuSupport);
+    ASSERT_EQ(applyFsKnobs(fs, "registration-results=short osu-support=7"), std::nullopt);
+    EXPECT_FALSE(fs.longRegistrationResults);
+    EXPECT_EQ(fs.osuSupport, 7);
 }
 
 struct Refused {
@@ -57,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, FsKnobRefusals,
                                          Refused{"marking=error:300", "bad value: marking=error:300"},
                                          Refused{"read-block", "expected KEY=VALUE: read-block"},
                                          Refused{"tlv-end=never", "bad value: tlv-end=never"},
+                                         Refused{"registration-results=medium", "bad value: registration-results=medium"},
+                                         Refused{"osu-support=256", "bad value: osu-support=256"},
                                          Refused{"tlv-block=65536", "bad value: tlv-block=65536"},
                                          Refused{"colour=red", "unknown setting: colour"}));
 
