@@ -55,7 +55,7 @@ FiscalStorage::FiscalStorage() {
     reg.number = lastDocumentNumber = 1;
     reg.type = fs_doc::REGISTRATION;
     reg.dateTime = {24, 1, 1, 9, 0};
-    reg.registration = {padded("7700000000", 12), padded("0000000001012345", 20), 1, 0, 0};
+    reg.registration = {padded("7700000000", 12), padded("0000000001012345", 20), 1, 0, 0, std::nullopt};
     putTlv(reg.tlv, TAG_INN, textBytes(reg.registration.inn));
     putTlv(reg.tlv, TAG_RNM, textBytes(reg.registration.rnm));
     putTlvNumber(reg.tlv, TAG_TAX_SYSTEMS, reg.registration.taxSystems, 1);
