@@ -10,7 +10,14 @@
 // and field description is read once (25 tables and the refusal of table 26, 199 fields),
 // every value once; the users' password field (table 2, field 1) is left out, with its
 // description.
+//
+// ImportTables of a file of 100 MiB of comment lines, one of them a single line of 10 MiB,
+// runs in a fresh process: the growth of the process's peak memory across the import, in KiB,
+// against the file's size, which an import holding the file (or that one line) would reach.
+#include <sys/resource.h>
+
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,6 +112,53 @@ void BM_ExportTables(benchmark::State& state) {
     state.counters["control_spread"] = rounds.ratio(2, 1).spread;
 }
 
+long peakMemoryKib() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void freshImportOfComments(benchmark::State& state) {
+    emu::Emulator emulator;
+    const auto endpoint = emulator.listenTcp();
+    classic_interface::Impl impl("bench");
+    impl.device = orvanta::createFiscalPrinter(endpoint.uri + "&timeout=2000");
+    if (impl.device->nativePrinter()->connect().result != 0) {
+        state.SkipWithError("no connection to the emulator");
+        return;
+    }
+    const orvanta::bench::TemporaryFolder folder;
+    const std::string file = folder.path() + "/comments.txt";
+    constexpr std::size_t kMib = 1024 * 1024;
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string line = "// " + std::string(1021, '-') + "\n";
+        for (std::size_t written = 0; written < 90 * kMib; written += line.size()) out << line;
+        // In pieces, so that making the file raises no peak the import could hide behind.
+        const std::string piece(4096, 'x');
+        out << "#";
+        for (std::size_t written = 0; written < 10 * kMib; written += piece.size()) out << piece;
+    }
+    impl.FileName.store(file);
+    const long before = peakMemoryKib();
+    int result = 0;
+    for (auto _ : state) result = impl.runOperation("ImportTables", [&] { impl.ImportTables(); });
+    if (result != 0) state.SkipWithError("the import failed");
+    state.counters["peak_growth_kib"] = static_cast<double>(peakMemoryKib() - before);
+    state.counters["file_kib"] = static_cast<double>(100 * kMib / 1024);
+}
+
+void BM_ImportTablesOfComments(benchmark::State& state) {
+    orvanta::bench::countersFromFreshProcess(state, "FreshImportOfComments", {{"ORVANTA_LOG_PATH", "/dev/null"}});
+}
+
+const bool registered = [] {
+    if (orvanta::bench::inFreshProcess())
+        benchmark::RegisterBenchmark("FreshImportOfComments", freshImportOfComments)->Iterations(1);
+    return true;
+}();
+
 }  // namespace
 
 BENCHMARK(BM_ExportTables)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportTablesOfComments)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "emulator/ofd/ofd_settings.hpp"
 #include "emulator/session/session.hpp"
 
 #ifdef ORVANTA_EMULATOR_TLS
@@ -128,6 +129,18 @@ struct Emulator::Endpoints {
         });
     }
 };
+
+namespace {
+
+// Ten seconds in the unit of the register's OFD table.
+constexpr std::uint32_t OFD_TIMEOUT_SECONDS = 10;
+
+void pointAtOperator(RegisterState& state, const OperatorPeer& peer) {
+    const std::uint32_t timeout = countsOfdTimeoutInSeconds(state) ? OFD_TIMEOUT_SECONDS : OFD_TIMEOUT_SECONDS * 1000;
+    writeOfdSettings(state, peer.host(), peer.port(), timeout);
+}
+
+}  // namespace
 
 Emulator::Emulator(EmulatorSettings settings)
     : settings_(std::move(settings)),
@@ -311,8 +324,18 @@ Endpoint Emulator::listenTls(const TlsFiles& files, bool ipv6, std::uint16_t por
 }
 
 void Emulator::reset() {
-    model_.with([this](RegisterState& state) { state = initialState(settings_); });
+    model_.with([this](RegisterState& state) {
+        state = initialState(settings_);
+        if (operator_) pointAtOperator(state, *operator_);
+    });
     sequences_.forget();
+}
+
+OperatorPeer& Emulator::listenOperator(const std::string& host, std::uint16_t port) {
+    auto peer = std::make_unique<OperatorPeer>(host, port);
+    model_.with([&](RegisterState& state) { pointAtOperator(state, *peer); });
+    operator_ = std::move(peer);
+    return *operator_;
 }
 
 std::unique_ptr<Announcer> Emulator::announce(const Endpoint& endpoint, AnnounceTarget target) {
@@ -328,6 +351,7 @@ void Emulator::stop() {
         endpoints_->stopped = true;
     }
     endpoints_->stop.trigger();
+    if (operator_) operator_->stop();
 #ifdef ORVANTA_EMULATOR_TLS
     for (auto& server : endpoints_->tlsServers) server->stop();
 #endif

@@ -19,6 +19,7 @@
 #include "emulator/model/dispatcher.hpp"
 #include "emulator/model/model_profiles.hpp"
 #include "emulator/model/register_model.hpp"
+#include "emulator/ofd/operator_peer.hpp"
 #include "emulator/session/faults.hpp"
 #include "emulator/session/journal.hpp"
 #include "emulator/session/link.hpp"
@@ -88,6 +89,14 @@ public:
     // serial number) to `target` until the announcer is destroyed.
     std::unique_ptr<Announcer> announce(const Endpoint& endpoint, AnnounceTarget target);
 
+    // The fiscal data operator's server for this register, listening on `host` ("127.0.0.1"
+    // or "::1"; port 0 picks a free one), and the register's OFD table pointed at it with a
+    // timeout of 10 s in the register's own unit, model parameter 44 set. A second call
+    // replaces the first peer. Throws std::runtime_error when the address cannot be bound.
+    OperatorPeer& listenOperator(const std::string& host = "127.0.0.1", std::uint16_t port = 0);
+    // The peer of listenOperator; null before.
+    OperatorPeer* operatorPeer() { return operator_.get(); }
+
     // Ends every endpoint and connection; called by the destructor.
     void stop();
     // The register as it was when the emulator started: shift closed, no receipt, the counters
@@ -117,6 +126,7 @@ private:
     SequenceMemory sequences_;
     Dispatcher dispatcher_;
     std::unique_ptr<Endpoints> endpoints_;
+    std::unique_ptr<OperatorPeer> operator_;
 };
 
 }  // namespace orvanta::emulator

@@ -25,12 +25,17 @@ std::string localErrorText(std::int32_t code) { return errorText(code, currentLa
 ZelmorFiscalPrinter::ZelmorFiscalPrinter() : ZelmorFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {}
 
 ZelmorFiscalPrinter::ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer)
-    : printer_(std::move(printer)), tables_(std::make_unique<DeviceTables>(*this)) {
+    : printer_(std::move(printer)),
+      tables_(std::make_unique<DeviceTables>(*this)),
+      ofdSender_(std::make_unique<FDOSenderService>(
+          *this, OfdConfig(kInitialOfdHost, kInitialOfdPort, kInitialOfdTimeout, false, kDefaultSysAdminPassword),
+          kInitialOfdPollPeriod)) {
     if (!printer_) throw LogicException(kResultUnknownError, "device object without a command facade");
     printer_->getProtocol()->setDeviceContext(this);
 }
 
 ZelmorFiscalPrinter::~ZelmorFiscalPrinter() {
+    ofdSender_.reset();
     if (auto& protocol = printer_->getProtocol()) {
         const auto lock = protocol->lock();
         protocol->setDeviceContext(nullptr);
@@ -45,6 +50,17 @@ const std::shared_ptr<NativeFiscalPrinter>& ZelmorFiscalPrinter::nativePrinter()
     reconnectIfDown();
     return printer_;
 }
+
+void ZelmorFiscalPrinter::startOFDSender(std::int64_t pollPeriod) {
+    ofdSender_->setPollPeriod(pollPeriod);
+    ofdSender_->start();
+}
+
+void ZelmorFiscalPrinter::stopOFDSender() { ofdSender_->stop(); }
+
+void ZelmorFiscalPrinter::setOfdConfig(const OfdConfig& config) { ofdSender_->setConfig(config); }
+
+OfdConfig ZelmorFiscalPrinter::getOfdConfig() const { return ofdSender_->getConfig(); }
 
 void ZelmorFiscalPrinter::switchPlainTransfer(bool on) {
     auto* protocol = dynamic_cast<ProtocolV1*>(printer_->getProtocol().get());

@@ -14,6 +14,7 @@
 #include "device/protocol/device_context.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/services/archive/archive_document.hpp"
+#include "device/services/ofd/fdo_sender_service.hpp"
 #include "device/services/tlv/tlv_values.hpp"
 #include "device/services/tables/device_tables.hpp"
 
@@ -26,8 +27,9 @@ public:
     // Takes the facade over (never null) and becomes its protocol's device context. Connects
     // nothing, and leaves the facade its own password until a password is set.
     explicit ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer);
-    // Detaches from the protocol first, so that whoever still holds the shared facade sends
-    // its commands without a device context rather than through a freed one.
+    // Stops and joins the OFD sender first, so its worker never meets a half-destroyed
+    // object; then detaches from the protocol, so that whoever still holds the shared facade
+    // sends its commands without a device context rather than through a freed one.
     ~ZelmorFiscalPrinter() override;
 
     // The facade, after the reconnect rule: when the link is down and reconnecting is on, one
@@ -98,6 +100,20 @@ public:
     static void createBinaryArchive(std::vector<std::uint8_t>& out, const ArchiveOptions& options,
                                     const ArchiveList& list);
 
+    // The OFD sender: started with a poll period in seconds (a start while it runs only
+    // changes the period), stopped and joined, its settings replaced or copied.
+    void startOFDSender(std::int64_t pollPeriod);
+    void stopOFDSender();
+    void setOfdConfig(const OfdConfig& config);
+    OfdConfig getOfdConfig() const;
+    FDOSenderService& ofdSender() noexcept { return *ofdSender_; }
+
+    // The sender's settings until it reads the register's own: not valid, so they are.
+    static constexpr const char* kInitialOfdHost = "localhost";
+    static constexpr std::uint16_t kInitialOfdPort = 8080;
+    static constexpr std::int64_t kInitialOfdTimeout = 100;  // ms
+    static constexpr std::int64_t kInitialOfdPollPeriod = 15;  // s
+
 private:
     void reconnectIfDown();
 
@@ -107,6 +123,8 @@ private:
     std::unique_ptr<DeviceTables> tables_;
     // Read and written under the protocol lock, which the 0x6B exchange takes anyway.
     std::unordered_map<std::int32_t, std::string> errorTexts_;
+    // Declared last so that it goes first: its worker uses everything above.
+    std::unique_ptr<FDOSenderService> ofdSender_;
 };
 
 // A device object for a connection URI, not connected: the transport and framing the URI

@@ -34,6 +34,8 @@ std::string helpText() {
         "error-text CODE TEXT (CODE 0-255, TEXT in UTF-8)\n"
         "model kind0|kind1|kind2|legacy\n"
         "print-polls N (short-state answers that show the printer busy after each printing)\n"
+        "status-script [MODE,SUBMODE[,busy] ...] (the short states of successive polls; none: off)\n"
+        "ofd MODE [body=N] [delay=MS] (MODE whole|short-body|long-body|silent|close|not-listening)\n"
         "clear\n"
         "faults\n"
         "reset\n"
@@ -67,6 +69,48 @@ std::optional<std::pair<std::uint8_t, std::string>> parseErrorText(std::string_v
     }
     const std::string_view text = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
     return std::pair{static_cast<std::uint8_t>(code), std::string(text)};
+}
+
+struct OperatorLine {
+    OperatorMode mode = OperatorMode::Whole;
+    std::optional<std::size_t> bodySize;
+    std::optional<std::chrono::milliseconds> delay;
+};
+
+// "MODE [body=N] [delay=MS]".
+std::optional<OperatorLine> parseOperatorLine(std::string_view rest, std::string& error) {
+    error = "ofd takes whole, short-body, long-body, silent, close or not-listening, then body=0-65535 or delay=MS";
+    OperatorLine line;
+    bool first = true;
+    while (!rest.empty()) {
+        const auto blank = rest.find(' ');
+        const std::string_view word = rest.substr(0, blank);
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        if (word.empty()) continue;
+        if (first) {
+            const auto mode = operatorModeNamed(word);
+            if (!mode) return std::nullopt;
+            line.mode = *mode;
+            first = false;
+            continue;
+        }
+        const auto equals = word.find('=');
+        if (equals == std::string_view::npos) return std::nullopt;
+        const std::string_view key = word.substr(0, equals);
+        const std::string_view digits = word.substr(equals + 1);
+        std::uint32_t value = 0;
+        const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        if (key == "body" && value <= 0xFFFF) {
+            line.bodySize = value;
+        } else if (key == "delay") {
+            line.delay = std::chrono::milliseconds(value);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (first) return std::nullopt;
+    return line;
 }
 
 }  // namespace
@@ -106,6 +150,24 @@ std::string ControlCommands::execute(std::string_view line) {
         if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size())
             return "ERROR print-polls needs a number 0-4294967295\n";
         emulator_.model().with([&](RegisterState& s) { s.printer.busyPolls = polls; });
+        return "OK\n";
+    }
+    if (word == "status-script") {
+        std::string error;
+        auto steps = parseStatusSteps(line.substr(std::min(line.size(), word.size() + 1)), error);
+        if (!steps) return "ERROR " + error + "\n";
+        emulator_.model().with([&](RegisterState& s) { s.statusScript.set(std::move(*steps)); });
+        return "OK\n";
+    }
+    if (word == "ofd") {
+        OperatorPeer* peer = emulator_.operatorPeer();
+        if (peer == nullptr) return "ERROR no operator peer (start with --ofd PORT)\n";
+        std::string error;
+        const auto parsed = parseOperatorLine(line.substr(std::min(line.size(), word.size() + 1)), error);
+        if (!parsed) return "ERROR " + error + "\n";
+        if (parsed->bodySize) peer->setBodySize(*parsed->bodySize);
+        if (parsed->delay) peer->setDelay(*parsed->delay);
+        peer->setMode(parsed->mode);
         return "OK\n";
     }
     if (word == "reset") {

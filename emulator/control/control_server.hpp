@@ -7,6 +7,7 @@
 //   fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]   add a knob
 //   fs KEY=VALUE ...                                                fiscal-storage settings (fs_knobs.hpp)
 //   error-text CODE TEXT                                            what 0x6B answers for CODE (0-255)
+//   ofd MODE [body=N] [delay=MS]                                    how the operator peer answers
 //   clear                                                           drop every knob
 //   reset                                                           the register as it was at start
 //   faults                                                          list the knobs

@@ -12,7 +12,8 @@ namespace orvanta::emulator {
 
 enum class ModelProfile {
     Kind0,   // model 0: the default register
-    Kind1,   // model 19, of the family the driver knows by number (parameter 23 clear)
+    Kind1,   // model 19, of the family the driver knows by number (parameter 23 clear), with
+             // the exchange with the fiscal data operator (parameter 44)
     Kind2,   // model 100, a number neither family list holds
     Legacy,  // model 0 with firmware that answers 55 to the model and printer queries
 };

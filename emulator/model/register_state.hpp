@@ -11,6 +11,7 @@
 #include "emulator/model/fs_state.hpp"
 #include "emulator/model/print_state.hpp"
 #include "emulator/model/settings_state.hpp"
+#include "emulator/model/status_script.hpp"
 
 namespace orvanta::emulator {
 
@@ -109,7 +110,11 @@ struct RegisterState {
     ModelParameters model;
     Firmware firmware;
     Firmware fmFirmware;
+    // What the loader version query FE EC reports.
+    std::uint32_t loaderVersion = 105;
     RegisterStatus status;
+    // While active, the mode, submode and printer state of 0x10 and 0xD1 come from it.
+    StatusScript statusScript;
     Passwords passwords;
     // Added to the host's clock to give the register's date and time.
     std::chrono::seconds clockOffset{0};

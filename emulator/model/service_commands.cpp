@@ -1,5 +1,5 @@
-// Service commands 0xFE xx: switching the byte framing to plain transfer and back, and the
-// blocking mode.
+// Service commands 0xFE xx: plain transfer of the byte framing on and off, blocking mode on
+// and off, and the loader version.
 #include "emulator/model/command_table.hpp"
 
 namespace orvanta::emulator {
@@ -21,6 +21,12 @@ std::uint8_t blockingMode(CommandCall& c, bool on) {
     return result::OK;
 }
 
+std::uint8_t loaderVersion(CommandCall& c) {
+    c.args.bytes(4);
+    c.answer.u32(c.reg.loaderVersion);
+    return result::OK;
+}
+
 }  // namespace
 
 void addServiceCommands(CommandTable& table) {
@@ -28,6 +34,7 @@ void addServiceCommands(CommandTable& table) {
     table.add({0xFE06, "plain transfer off", Access::NoPassword, [](CommandCall& c) { return plainTransfer(c, false); }});
     table.add({0xFE07, "blocking mode on", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, true); }});
     table.add({0xFE08, "blocking mode off", Access::NoPassword, [](CommandCall& c) { return blockingMode(c, false); }});
+    table.add({0xFEEC, "loader version", Access::NoPassword, loaderVersion});
 }
 
 }  // namespace orvanta::emulator

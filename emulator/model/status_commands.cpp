@@ -35,8 +35,14 @@ constexpr std::uint8_t PRINTER_READY = 0x01;
 
 std::uint8_t shortStatus(CommandCall& c) {
     const RegisterStatus& s = c.reg.status;
-    const std::uint8_t submode = c.reg.printer.takeBusyPoll() ? PRINTING_OPERATION : s.submode;
-    c.answer.u8(c.operatorNumber).u16(s.flags).u8(s.mode).u8(submode);
+    std::uint8_t mode = s.mode;
+    std::uint8_t submode = c.reg.printer.takeBusyPoll() ? PRINTING_OPERATION : s.submode;
+    if (c.reg.statusScript.active()) {
+        const StatusStep& step = c.reg.statusScript.takeShortState();
+        mode = step.mode;
+        submode = step.submode;
+    }
+    c.answer.u8(c.operatorNumber).u16(s.flags).u8(mode).u8(submode);
     c.answer.u8(static_cast<std::uint8_t>(s.operationCount));
     c.answer.u8(s.batteryRaw).u8(s.supplyRaw).u8(s.fmError).u8(s.eklzError);
     c.answer.u8(static_cast<std::uint8_t>(s.operationCount >> 8));
@@ -68,7 +74,8 @@ std::uint8_t longStatus(CommandCall& c) {
 }
 
 std::uint8_t printerStatus(CommandCall& c) {
-    const bool busy = c.reg.printer.takeBusyPoll();
+    bool busy = c.reg.printer.takeBusyPoll();
+    if (c.reg.statusScript.active()) busy = c.reg.statusScript.takePrinterState().printerBusy;
     c.answer.u8(c.operatorNumber).unsignedOf(0, 8).u8(busy ? 0 : PRINTER_READY);
     return result::OK;
 }

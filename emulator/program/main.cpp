@@ -35,6 +35,10 @@ const char* const USAGE =
     "  --control PORT        line-oriented control socket on 127.0.0.1 (fault knobs, reset and\n"
     "                        the journal; send \"help\"; see emulator/README.md); printed as\n"
     "                        control://127.0.0.1:PORT\n"
+    "  --ofd PORT            the fiscal data operator's server on 127.0.0.1; 0 picks a free\n"
+    "                        port; the register's OFD table points at it (timeout 10 s) and\n"
+    "                        model parameter 44 is set; printed as ofd://127.0.0.1:PORT; the\n"
+    "                        control line \"ofd MODE\" sets how it answers\n"
     "  --announce HOST:PORT[/MS]\n"
     "                        every MS milliseconds (default 1000) send the UDP datagram\n"
     "                        \"KKT SN <serial>; IP 127.0.0.1; port <tcp port>\" to HOST:PORT\n"
@@ -64,6 +68,7 @@ struct Options {
     std::optional<std::uint16_t> tls;
     TlsFiles tlsFiles;
     std::optional<std::uint16_t> control;
+    std::optional<std::uint16_t> ofd;
     std::optional<AnnounceTarget> announce;
     bool help = false;
 };
@@ -107,6 +112,8 @@ std::string parse(int argc, char** argv, Options& o) {
             error = port(o.tls);
         } else if (arg == "--control") {
             error = port(o.control);
+        } else if (arg == "--ofd") {
+            error = port(o.ofd);
         } else if (arg == "--cert") {
             error = file(o.tlsFiles.certFile);
         } else if (arg == "--key") {
@@ -226,6 +233,7 @@ int main(int argc, char** argv) {
         }
         if (options.pty) uris.push_back(emulator.openPty().uri);
         if (options.tls) uris.push_back(emulator.listenTls(options.tlsFiles, false, *options.tls).uri);
+        if (options.ofd) uris.push_back(emulator.listenOperator("127.0.0.1", *options.ofd).uri());
         std::optional<ControlServer> control;
         if (options.control) {
             control.emplace(emulator, *options.control);

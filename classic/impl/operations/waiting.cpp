@@ -76,11 +76,12 @@ private:
     Next bySubmode(std::uint8_t submode) {
         switch (submode) {
             case kPaperPresent:
-                // A platform register's submode tells the whole story; other printers are
-                // asked whether they still print, and a busy one is waited for, never taken
-                // as done.
-                if (modelKind_ == kPlatformKind) return Next::Done;
-                return impl_.device->readShortStatus() ? Next::Wait : Next::Done;
+                // A platform register's submode tells the whole story of its printer; other
+                // printers are asked whether they still print, and a busy one is waited for,
+                // never taken as done. A register still in a report mode has not finished
+                // either.
+                if (modelKind_ != kPlatformKind && impl_.device->readShortStatus()) return Next::Wait;
+                return Next::LookAtMode;
             case kPassivePaperAbsence:
             case kActivePaperAbsence:
                 throw orvanta::BadCommandResultException(kNoPaper);

@@ -39,6 +39,7 @@ TEST_F(Commands, EachRequestGetsItsAnswer) {
         {"unknown extended command", "FF 77 1E 00 00 00", hex("FF 77 37")},
         {"lone extended prefix", "FF", hex("FF 7E")},
         {"unknown service command", "FE 99 00 00 00 00", hex("FE 37")},
+        {"loader version", "FE EC 00 00 00 00", hex("FE 00 69 00 00 00")},
         {"short status", "10 1E 00 00 00", hex("10 00 1E 80 02 04 00 00 F0 C8 00 00 00 00 00 00")},
         {"short status, bad password", "10 02 01 00 00", hex("10 4F")},
         {"model parameters",

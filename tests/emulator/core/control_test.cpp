@@ -117,6 +117,43 @@ TEST(ControlCommands, ErrorTextLinesSetWhat6BAnswersInWindows1251) {
     EXPECT_EQ(host.v1Exchange(hex("6B 33")), errorTextAnswer("Incorrect command parameters"));
 }
 
+// Successive polls take one scripted step each, the last one staying; a printer state right
+// after a short state belongs to the same poll, one on its own is a poll of its own.
+TEST(ControlCommands, StatusScriptStepsAnswerSuccessivePolls) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    const struct {
+        const char* line;
+        const char* reply;
+    } rows[] = {
+        {"status-script 2,0", "OK\n"},
+        {"status-script 256,0", "ERROR status-script takes steps MODE,SUBMODE[,busy] of numbers 0-255, not 256,0\n"},
+        {"status-script 11", "ERROR status-script takes steps MODE,SUBMODE[,busy] of numbers 0-255, not 11\n"},
+        {"status-script 11,0,idle", "ERROR status-script takes steps MODE,SUBMODE[,busy] of numbers 0-255, not 11,0,idle\n"},
+        {"status-script 11,0 27,3,busy  4,0", "OK\n"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(control.execute(row.line), row.reply) << row.line;
+    RawHost host = connectTo(emulator.listenTcp());
+    const auto modes = [&] {
+        const Bytes a = host.v1Exchange(hex("10 1E 00 00 00"));
+        return orvanta::emulator::toHex(Bytes(a.begin() + 5, a.begin() + 7));
+    };
+    const auto printerReady = [&] { return host.v1Exchange(hex("D1 1E 00 00 00")).back(); };
+    EXPECT_EQ(modes(), "0B 00");
+    EXPECT_EQ(printerReady(), 0x01);
+    EXPECT_EQ(modes(), "1B 03");
+    EXPECT_EQ(printerReady(), 0x00);  // the same poll
+    EXPECT_EQ(printerReady(), 0x01);  // a poll of its own: the last step
+    EXPECT_EQ(modes(), "04 00");
+    EXPECT_EQ(modes(), "04 00");
+    // No steps: the register's own state again.
+    ASSERT_EQ(control.execute("status-script"), "OK\n");
+    EXPECT_EQ(modes(), "04 00");
+    ASSERT_EQ(control.execute("status-script 8,5"), "OK\n");
+    ASSERT_EQ(control.execute("reset"), "OK\n");
+    EXPECT_EQ(modes(), "04 00");
+}
+
 // A refusal forced by the result knob is what the register last answered, so 0x6B without an
 // argument describes it; a refused 0x6B itself leaves the last result alone.
 TEST(ControlCommands, AForcedResultIsTheLastResultThat6BDescribes) {

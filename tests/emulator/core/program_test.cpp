@@ -145,11 +145,58 @@ TEST(EmulatorProgram, AnnouncesItsTcpEndpointAndKeepsItsPtyAtOneRate) {
     EXPECT_EQ(program.stop(), 0);
 }
 
+// The register's OFD table names the operator peer, whose answers the control line sets.
+TEST(EmulatorProgram, ServesAnOperatorPeerThatItsOfdTableNames) {
+    RunningProgram program({"--ofd", "0", "--control", "0", "--model", "kind1"});
+    std::string v4 = program.line(), v6 = program.line(), ofd = program.line(), control = program.line();
+    ASSERT_EQ(ofd.rfind("ofd://127.0.0.1:", 0), 0u) << ofd;
+    ASSERT_EQ(control.rfind("control://127.0.0.1:", 0), 0u) << control;
+    const auto [ofdHost, ofdPort] = hostPort(ofd);
+
+    auto [host4, port4] = hostPort(v4);
+    RawHost tcp = RawHost::tcp(host4, port4);
+    const Bytes field1 = tcp.v1Exchange(hex("1F 1E 00 00 00 13 01 00 01"));
+    ASSERT_GE(field1.size(), 2u + 9);
+    EXPECT_EQ(std::string(field1.begin() + 2, field1.begin() + 11), "127.0.0.1");
+    const Bytes field2 = tcp.v1Exchange(hex("1F 1E 00 00 00 13 01 00 02"));
+    EXPECT_EQ(field2, (Bytes{0x1F, 0x00, static_cast<std::uint8_t>(ofdPort), static_cast<std::uint8_t>(ofdPort >> 8)}));
+    // Seconds on a register of kind 1.
+    EXPECT_EQ(tcp.v1Exchange(hex("1F 1E 00 00 00 13 01 00 03")), hex("1F 00 0A 00"));
+    // Model parameter 44 among the flags of 0xF7.
+    const Bytes model = tcp.v1Exchange(hex("F7 01"));
+    ASSERT_GE(model.size(), 10u);
+    EXPECT_TRUE(model[2 + 5] & 0x10);
+
+    auto [hostC, portC] = hostPort(control);
+    RawHost ctl = RawHost::tcp(hostC, portC);
+    auto say = [&](const std::string& line) {
+        std::string ask = line + "\n";
+        ctl.send(Bytes(ask.begin(), ask.end()));
+        Bytes reply = ctl.drain(200ms);
+        return std::string(reply.begin(), reply.end());
+    };
+    EXPECT_EQ(say("ofd whole body=2"), "OK\n");
+    RawHost peer = RawHost::tcp(ofdHost, ofdPort);
+    peer.send(hex("01 02 03"));
+    const Bytes answer = peer.drain(500ms);
+    ASSERT_EQ(answer.size(), 32u);
+    EXPECT_EQ(answer[24], 2);
+    EXPECT_EQ(answer[25], 0);
+
+    EXPECT_EQ(say("ofd silent"), "OK\n");
+    RawHost silent = RawHost::tcp(ofdHost, ofdPort);
+    silent.send(hex("01 02 03"));
+    EXPECT_TRUE(silent.drain(300ms).empty());
+    EXPECT_EQ(say("ofd loud").rfind("ERROR ofd takes whole, short-body", 0), 0u);
+    EXPECT_EQ(say("ofd whole body=70000").rfind("ERROR ", 0), 0u);
+    EXPECT_EQ(program.stop(), 0);
+}
+
 TEST(EmulatorProgram, HelpDescribesEveryOption) {
     auto r = testsupport::runProcess(ORVANTA_EMULATOR_PROGRAM, testsupport::ProcessOptions().arg("--help"));
     ASSERT_TRUE(r.exitedWith(0)) << r.describe();
     for (const char* option : {"--tcp", "--pty", "--tls", "--cert", "--key", "--protocol", "--password",
-                               "--admin-password", "--control", "--announce", "--pty-baud", "--help"})
+                               "--admin-password", "--control", "--ofd", "--announce", "--pty-baud", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -1,0 +1,102 @@
+#pragma once
+// The OFD sender: carries the messages the fiscal storage prepares for the fiscal data
+// operator to the operator's server over TCP, and the operator's answers back into the
+// fiscal storage, which then marks its documents delivered. It never looks inside a message.
+//
+// Its worker thread, the only thread of the library's own, repeats the exchange after every
+// poll period until it is stopped; `exchange` runs one on the caller's thread. Each
+// fiscal-storage step (reading the message, writing the answer) holds the protocol lock for
+// all its blocks, so another thread's commands come before or after a whole step; the
+// exchange with the operator runs without that lock.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/services/ofd/ofd_config.hpp"
+
+namespace spdlog {
+class logger;
+}
+
+namespace ventrix {
+class IoLayer;
+}
+
+namespace orvanta {
+
+class ZelmorFiscalPrinter;
+
+class FDOSenderService {
+public:
+    // Makes the transport of one exchange from its URI; the system's TCP transport unless a
+    // test stands another in.
+    using TransportMaker = std::function<std::unique_ptr<ventrix::IoLayer>(const std::string& uri)>;
+
+    // Not running. `pollPeriod` in seconds.
+    FDOSenderService(ZelmorFiscalPrinter& owner, OfdConfig config, std::int64_t pollPeriod);
+    // Stops and joins the worker.
+    ~FDOSenderService();
+    FDOSenderService(const FDOSenderService&) = delete;
+    FDOSenderService& operator=(const FDOSenderService&) = delete;
+
+    // Starts the worker unless it runs (or ended by itself on a register without the exchange:
+    // then only `stop` lets it start again). Settings that are not valid are read from the
+    // register first; when that fails the worker starts anyway and retries every period.
+    void start();
+    // Stops the worker and waits for its end; a stop during a poll wait wakes it at once.
+    // From the worker thread itself it fails with the resource-deadlock error.
+    void stop();
+    bool isRunning() const noexcept { return running_.load(); }
+
+    void setConfig(const OfdConfig& config);
+    OfdConfig getConfig() const;
+    // Seconds between exchanges; the worker takes the new period at its next wait. A period
+    // of 0 or less waits 100 ms, so the worker never holds the register from other callers.
+    void setPollPeriod(std::int64_t seconds);
+    std::int64_t getPollPeriod() const;
+
+    // One exchange on the caller's thread: 0 after the operator's answer went into the fiscal
+    // storage, or when the storage has nothing to send; -1 for every failure (bad host, no
+    // transport, the storage not read or refusing the answer, the server not reached, the
+    // message not sent or the answer incomplete, too long or late). The whole exchange keeps
+    // within the settings' timeout, counted from the connection attempt.
+    std::int32_t exchange();
+    // The settings the register keeps in its OFD table, as its system administrator.
+    // Fails with the register's code when the table cannot be read.
+    OfdConfig readConfigFromDevice();
+
+    void setTransportMaker(TransportMaker maker);
+
+private:
+    // The worker.
+    void run() noexcept;
+    // One round of the worker's loop; false when the worker is to end.
+    bool runRound();
+    // Waits one poll period or until stopped; true when stopped.
+    bool waitPollPeriod();
+    // The message the fiscal storage has for the operator (empty: none); nothing when the
+    // storage could not be read.
+    std::optional<std::vector<std::uint8_t>> readFsBuffer(std::uint32_t password);
+    bool writeToFs(const std::vector<std::uint8_t>& answer, std::uint32_t password);
+
+    ZelmorFiscalPrinter& owner_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    // Guards the settings, the period, the maker and every change of `running_`; the worker
+    // waits on `wake_` under it.
+    mutable std::mutex mutex_;
+    OfdConfig config_;
+    std::int64_t pollPeriod_;
+    TransportMaker makeTransport_;
+    std::shared_ptr<spdlog::logger> logger_;
+    std::condition_variable wake_;
+};
+
+}  // namespace orvanta
