@@ -21,6 +21,7 @@
 #include "tests/support/loopback.hpp"
 #include "tests/support/property_values.hpp"
 #include "tools/codepage/hex_text.hpp"
+#include "tools/log/log_flags.hpp"
 
 namespace {
 
@@ -360,6 +361,7 @@ bool holdsMarker(const std::string& line) {
 // Every secret member with a marker, every log flag on and the instance at trace: the markers
 // come back, and no line of any logger holds one in any form.
 TEST(PropertyMembers, NoSecretMemberLetsItsValueIntoAnyLine) {
+    ASSERT_EQ(ventrix::logFlags(), ventrix::kAllLogFlags);
     CI object("secrets");
     auto& impl = implOf(object);
     testsupport::LogLines::clear();
