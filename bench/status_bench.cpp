@@ -3,7 +3,9 @@
 // the facade, on one connection to the in-process register emulator over loopback TCP in the
 // byte framing. Both send exactly one 0x11 per call; vs_facade is what some 45 property writes
 // with their notifications add to a call that applications poll. The control row sets the
-// baseline against a second copy of itself.
+// baseline against a second copy of itself. Three of the writes are calendar conversions: with
+// TZ unset the C library looks at the zone file again for each, a good part of the figure
+// (TZ=Europe/Moscow brings it from about 1.5 to about 1.2 on a loaded machine).
 #include <cstddef>
 #include <memory>
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url.hpp>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -44,13 +46,13 @@ std::string uriHost(const std::string& host) {
     return std::string(url.encoded_host());
 }
 
-// A serial port name: an absolute device path goes into the URI's path, percent-encoded; a
-// name such as "COM1" takes the authority's place, as a host would.
+// A serial port name: an absolute device path goes into the URI's path with everything but
+// the unreserved characters and "/" percent-encoded, dot segments and all, so the parse gives
+// it back as it was; a name such as "COM1" takes the authority's place, as a host would.
 std::string uriSerialAddress(const std::string& path) {
     if (path.empty() || path.front() != '/') return uriHost(path);
-    boost::urls::url url;
-    url.set_path(path);
-    return std::string(url.encoded_path());
+    static constexpr auto pathChars = boost::urls::unreserved_chars + '/';
+    return boost::urls::encode(path, pathChars);
 }
 
 // The standard text-to-int reading (leading blanks, one sign, digits up to the first
@@ -111,6 +113,7 @@ void classic_interface::Impl::afterConnect() {
     logger->info("model: {}", UModel.storedValue());
     logger->info("desciption: {}", UDescription.storedValue());
     logger->info("fw_date: {}", utcText(ECRSoftDate.get()));
+    if (AutoEoD.get()) device->startOFDSender(OFDPollPeriod.get());
     // Asking a register that has no text command would only cost an exchange per failure.
     if (autoReadDetailedErrorDescription)
         autoReadDetailedErrorDescription = device->getDeviceProperties().hasErrorDescriptionCommand();

@@ -100,6 +100,20 @@ void classic_interface::Impl::Set_ReconnectPort(bool value) {
     device->setReconnectPort(value);
 }
 
+// Against the stored value: while tracking is on, an untouched AutoEoD reads false even
+// with the sender running, and switching it off must still stop the sender. Starting a
+// running sender does nothing.
+void classic_interface::Impl::Set_AutoEoD(bool value) {
+    if (value == AutoEoD.storedValue()) return;
+    AutoEoD.store(value);
+    if (value)
+        device->startOFDSender(OFDPollPeriod.get());
+    else
+        device->stopOFDSender();
+}
+
+void classic_interface::Impl::Set_AutoOFDExchange(bool value) { Set_AutoEoD(value); }
+
 // A bool the interface passes as an integer: any non-zero value is true, and it reads as 1 or 0.
 int classic_interface::Impl::Get_DelayOnDisconnect() const { return DelayOnDisconnect.get() ? 1 : 0; }
 void classic_interface::Impl::Set_DelayOnDisconnect(int value) { DelayOnDisconnect.store(value != 0); }

@@ -1,6 +1,10 @@
 #pragma once
 // A device object made from the URI of an in-process register emulator, as Connect makes it.
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,12 +55,26 @@ public:
         return emulator_.model().with([&](emu::RegisterState& s) { return s.settings.tables.text(table, row, field); });
     }
 
-    // The requests of the `index`-th connection (a pseudo-terminal has one journal for all).
-    std::vector<emu::RequestRecord> requests(std::size_t index = 0) const {
+    // The requests of the `index`-th connection (a pseudo-terminal has one journal for all);
+    // without an index, those of the connection `startAt` named, from where it started.
+    std::vector<emu::RequestRecord> requests(std::optional<std::size_t> index = std::nullopt) const {
+        auto all = allRequests(index.value_or(current_));
+        const auto hidden = hidden_.find(index.value_or(current_));
+        if (hidden != hidden_.end())
+            all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(hidden->second, all.size())));
+        return all;
+    }
+    std::vector<emu::RequestRecord> allRequests(std::size_t index = 0) const {
         const auto journal = emulator_.waitForJournal(index, 1s);
         return journal ? journal->requests() : std::vector<emu::RequestRecord>{};
     }
-    std::vector<emu::RequestRecord> requestsOf(std::uint16_t code, std::size_t index = 0) const {
+    // From here on `requests` reads the `index`-th connection and leaves out what it carried
+    // so far, so that a test sees only its own commands after a fixture has set things up.
+    void startAt(std::size_t index) {
+        current_ = index;
+        hidden_[index] = allRequests(index).size();
+    }
+    std::vector<emu::RequestRecord> requestsOf(std::uint16_t code, std::optional<std::size_t> index = std::nullopt) const {
         std::vector<emu::RequestRecord> found;
         for (auto& r : requests(index))
             if (r.code == code) found.push_back(r);
@@ -73,6 +91,8 @@ private:
     emu::Emulator emulator_;
     emu::Endpoint endpoint_;
     std::string uri_;
+    std::size_t current_ = 0;
+    std::map<std::size_t, std::size_t> hidden_;
 };
 
 }  // namespace orvanta::test

@@ -71,7 +71,7 @@ std::string innText(const orvanta::Number6& inn) {
     return unset ? "?? ??????" : std::to_string(value);
 }
 
-// The short state answers "is there a newer short state" from protocol 1.2 on.
+// Registers answer the short state from protocol 1.2 on.
 bool hasShortStatus(std::uint8_t major, std::uint8_t minor) { return major > 1 || (major == 1 && minor >= 2); }
 
 // Model parameters 0 to 63 are flags, 64 to 83 numbers; nothing lies beyond.
@@ -131,6 +131,16 @@ void writeMode(Impl& impl, std::uint8_t mode, std::uint8_t submode) {
     impl.ECRAdvancedModeDescription.set(orvanta::deviceSubmodeName(submode, language));
 }
 
+// One cash register into ContentsOfCashRegister, and its name by the table given.
+using RegisterName = const char* (*)(std::int32_t, orvanta::Language);
+template <class Number>
+void readCashRegister(Impl& impl, Number number, Property<std::string>& name, RegisterName nameOf) {
+    const auto answer = impl.device->nativePrinter()->cashRegisterRequest(number);
+    impl.updateOperatorNumber(answer);
+    impl.ContentsOfCashRegister.set(static_cast<std::int64_t>(answer.contents));
+    name.set(nameOf(impl.RegisterNumber.get(), orvanta::currentLanguage()));
+}
+
 // Cash register 241 holds the cash in the drawer.
 constexpr std::uint8_t kCashInDrawerRegister = 241;
 
@@ -154,9 +164,9 @@ void classic_interface::Impl::GetECRStatus() {
     FMSoftVersion.set(ventrix::cp1251ToUtf8(state.fmSoftVersion));
     FMBuild.set(state.fmSoftBuild);
     FMSoftDate.set(orvanta::deviceDateToTime(state.fmSoftDate));
-    const std::int64_t now = orvanta::makeLocalTime(state.date, state.time);
-    Time.set(now);
-    Date.set(now);
+    const std::int64_t registerClock = orvanta::makeLocalTime(state.date, state.time);
+    Time.set(registerClock);
+    Date.set(registerClock);
     TimeStr.set(orvanta::formatTimeOfDay(state.time.data()));
     FMFlags.set(state.fmFlags);
     writeFlags(*this, kFiscalMemoryFlags, state.fmFlags);
@@ -196,19 +206,15 @@ void classic_interface::Impl::GetDeviceMetrics() {
 }
 
 void classic_interface::Impl::GetCashReg() {
-    const std::uint8_t number = orvanta::checkedByteProperty(RegisterNumber, "RegisterNumber");
-    const auto answer = device->nativePrinter()->cashRegisterRequest(number);
-    updateOperatorNumber(answer);
-    ContentsOfCashRegister.set(static_cast<std::int64_t>(answer.contents));
-    NameCashReg.set(orvanta::cashRegisterName(RegisterNumber.get(), orvanta::currentLanguage()));
+    readCashRegister(*this, orvanta::checkedByteProperty(RegisterNumber, "RegisterNumber"), NameCashReg,
+                     orvanta::cashRegisterName);
 }
 
+// The same command: the number goes in two bytes above 255, and the name comes from the table
+// of the extended registers.
 void classic_interface::Impl::GetCashRegEx() {
-    const std::uint16_t number = orvanta::checkedWordProperty(RegisterNumber, "RegisterNumber");
-    const auto answer = device->nativePrinter()->cashRegisterRequest(number);
-    updateOperatorNumber(answer);
-    ContentsOfCashRegister.set(static_cast<std::int64_t>(answer.contents));
-    NameCashRegEx.set(orvanta::cashRegisterExName(RegisterNumber.get(), orvanta::currentLanguage()));
+    readCashRegister(*this, orvanta::checkedWordProperty(RegisterNumber, "RegisterNumber"), NameCashRegEx,
+                     orvanta::cashRegisterExName);
 }
 
 void classic_interface::Impl::GetOperationReg() {

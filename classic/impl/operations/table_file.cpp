@@ -4,8 +4,6 @@
 // The export never leaves a half-written file: it writes a private temporary file beside the
 // target and renames it over the target only when every line is written. The import reads one
 // line at a time and holds no more than one line of bounded length, whatever the file's size.
-#include <cstdio>
-#include <cstdlib>
 #include <istream>
 #include <fstream>
 #include <limits>
@@ -13,13 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include "classic/impl/impl.hpp"
+#include "classic/impl/replacing_file.hpp"
 #include "device/protocol/range_checks.hpp"
 
 namespace {
@@ -44,50 +40,6 @@ constexpr std::int32_t kInvalidPassword = 79;
 bool skippableRefusal(std::int32_t code) {
     return code == kFieldNotEdited || code == kBadParameters || code == kInvalidPassword;
 }
-
-// The temporary file an export writes, owner-only, renamed over the target by `commit`.
-// Anything short of a commit removes it, and the target stays as it was.
-class ExportFile {
-public:
-    explicit ExportFile(const std::string& target) : target_(target), temporary_(target + ".XXXXXX") {
-        if (target.empty()) orvanta::throwInvalidProperty(kFileNameProperty);
-        const int fd = ::mkstemp(temporary_.data());  // mode 0600
-        if (fd < 0) orvanta::throwInvalidProperty(kFileNameProperty);
-        file_ = ::fdopen(fd, "w");
-        if (file_ == nullptr) {
-            ::close(fd);
-            ::unlink(temporary_.c_str());
-            orvanta::throwInvalidProperty(kFileNameProperty);
-        }
-    }
-    ~ExportFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!committed_) ::unlink(temporary_.c_str());
-    }
-    ExportFile(const ExportFile&) = delete;
-    ExportFile& operator=(const ExportFile&) = delete;
-
-    void line(std::string_view text) {
-        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fputc('\n', file_) == EOF)
-            orvanta::throwInvalidProperty(kFileNameProperty);
-    }
-
-    // On disk before it takes the target's name, so that the target is always one whole file.
-    void commit() {
-        const bool written = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0)
-            orvanta::throwInvalidProperty(kFileNameProperty);
-        committed_ = true;
-    }
-
-private:
-    std::string target_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
-};
 
 // The lines of an import file, one at a time. A line that cannot describe a field (empty, or
 // not starting with a digit: the caption, comments) is passed over without being kept, so a
@@ -207,7 +159,7 @@ void checkCell(const FieldLine& line) {
 
 void classic_interface::Impl::ExportTables() {
     // Opened first: a file that cannot be written costs no exchange with the register.
-    ExportFile file(FileName.get());
+    orvanta::ReplacingFile file(FileName.get(), kFileNameProperty, logger);
     auto& tables = *device->tables();
     const std::uint8_t count = tables.loadTableStructures();
     file.line(kCaption);

@@ -46,6 +46,7 @@ TEST(DeviceFunction, SkipAllPrintingWritesTheModelsOwnField) {
         SCOPED_TRACE(c.model);
         DeviceFunctions f;
         f.classic.control(std::string("model ") + c.model);
+        f.classic.connect();
         ASSERT_EQ(f.set(0, 5), 0) << f.impl.ResultCodeDescription.get();
         EXPECT_EQ(f.classic.device().tableNumber(c.table, 1, c.field), 2U);
         EXPECT_EQ(f.get(0), 1);
@@ -85,6 +86,7 @@ TEST(DeviceFunction, ErrorTextsNeedTheCommandWhileConnected) {
         f.classic.emulator().model().with([&](emu::RegisterState& s) {
             s.model.flags = c.hasCommand ? s.model.flags | kErrorTextFlag : s.model.flags & ~kErrorTextFlag;
         });
+        f.classic.connect();
         ASSERT_EQ(f.set(1, 0), 0);
         f.impl.Connected.store(c.connected);
         EXPECT_EQ(f.set(1, 1), c.result);

@@ -146,6 +146,7 @@ TEST(SerialNumber, TheCommandFollowsTheFiscalStorageFlag) {
         EmulatedClassic classic;
         classic.emulator().model().with(
             [&](emu::RegisterState& s) { s.model.flags = c.fiscalStorage ? s.model.flags | kFsFlag : s.model.flags & ~kFsFlag; });
+        classic.connect();
         classic.impl().SerialNumber.store("87654321");
         ASSERT_EQ(classic.run("SetSerialNumber", &Impl::SetSerialNumber), 0) << classic.impl().ResultCodeDescription.get();
         EXPECT_EQ(classic.device().requestsOf(c.code).size(), 1U);

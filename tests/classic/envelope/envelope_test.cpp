@@ -118,6 +118,7 @@ TEST_P(Envelope, ClearResultGivesZero) {
 // An application callback that throws cannot turn the outcome of a command into another one:
 // the register beeped once and the call says so.
 TEST_P(Envelope, ThrowingCallbacksLeaveTheResultAsTheRegisterGaveIt) {
+    impl().ResultCodeDescription.set("before");
     impl().setPropertyChangedCallback([](const std::string&) { throw std::runtime_error("changed"); });
     impl().setPropertyTouchedCallback([](const std::string&) { throw 42; });
     EXPECT_EQ(beep(), 0);

@@ -25,6 +25,8 @@ TEST(OfdSenderLifetime, DestroyingAnInterfaceWhoseSenderRunsReturnsAfterItsThrea
         doc.tlv = emu::Bytes(300, 0x5A);
         s.fs.lastDocumentNumber = 2;
     });
+    // A new device object, which reads the OFD table the peer was written into afresh.
+    classic->connect();
     testsupport::LogLines::clear();
     classic->impl().device->startOFDSender(0);
     ASSERT_TRUE(peer.waitForMessages(1, 10s));

@@ -205,6 +205,17 @@ TEST_P(Status, TheTaxpayerAndSerialNumbersAreReadAsFarAsTheAnswerGoes) {
     }
 }
 
+// The register's own answer, whole and cut before its optional tail (52 bytes in all, the
+// last 4 the tail).
+TEST_P(Status, TheSerialNumbersHighBitsComeOnlyWithTheTail) {
+    classic.emulator().model().with([](emu::RegisterState& s) { s.status.serialNumber = (3ULL << 32) + 5; });
+    ASSERT_EQ(run("GetECRStatus", [&] { impl().GetECRStatus(); }), 0);
+    EXPECT_EQ(impl().SerialNumber.get(), "12884901893");
+    classic.control("fault truncate code=11 value=48");
+    ASSERT_EQ(run("GetECRStatus", [&] { impl().GetECRStatus(); }), 0);
+    EXPECT_EQ(impl().SerialNumber.get(), "5");
+}
+
 TEST_P(Status, TheShortStateWritesItsFieldsInOrderWithSinglePrecisionVoltages) {
     setEveryFlag(true);
     // Flags 0x1000, mode 0x1B, submode 4, operations 0x1234 in two bytes, battery 0xF0, supply

@@ -50,7 +50,10 @@ TEST_P(Waiting, AnIdlePlatformRegisterEndsAfterOnePollWithoutAPause) {
     useModel("kind1");
     script("4,0");
     impl().WaitForPrintingDelay.store(60000);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(wait(), 0);
+    // A pause would have taken the whole minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_EQ(requestsOf(kShortState).size(), 1u);
     EXPECT_EQ(requestsOf(kPrinterState).size(), 0u);
 }

@@ -58,6 +58,7 @@ protected:
 
     void useTables(std::string_view schema) {
         classic.emulator().model().with([&](emu::RegisterState& s) { s.settings.tables = emu::TableStore::parse(schema); });
+        classic.connect();
     }
     int exportTo(const fs::path& file) {
         impl.FileName.store(file.string());
