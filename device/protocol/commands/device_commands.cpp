@@ -1,5 +1,9 @@
 #include "device/protocol/commands/device_commands.hpp"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "device/protocol/answers/command_fields.hpp"
 #include "device/protocol/commands/text_width.hpp"
 
@@ -44,8 +48,25 @@ std::uint16_t ProtocolRiderCommand::codeOf(const std::uint8_t* data, std::size_t
 ProtocolRiderCommand::ProtocolRiderCommand(const std::uint8_t* data, std::size_t size)
     : BaseCommand(codeOf(data, size)), bytes_(data, data + size) {}
 
+// A caller's command carries its password where every other command does, right after the
+// code, unless it is one of the few that take none; those four bytes are marked secret so the
+// exchange trace never shows them, while the wire gets every byte unchanged.
+namespace {
+bool riderCarriesPassword(std::uint8_t first) {
+    constexpr std::array<std::uint8_t, 6> kWithoutPassword{0x16, 0x61, 0x6B, 0xF7, 0xFC, 0xFE};
+    return std::find(kWithoutPassword.begin(), kWithoutPassword.end(), first) == kWithoutPassword.end();
+}
+}  // namespace
+
 void ProtocolRiderCommand::serialize(ByteStream& stream, const CommandContext*) const {
-    stream.writeBytes(bytes_);
+    constexpr std::size_t kPasswordSize = 4;
+    const std::size_t head = bytes_[0] == 0xFF ? 2 : 1;
+    if (!riderCarriesPassword(bytes_[0]) || bytes_.size() < head + kPasswordSize) {
+        stream.writeBytes(bytes_);
+        return;
+    }
+    const std::span<const std::uint8_t> all(bytes_);
+    stream.write(all.first(head)).writeSecret(all.subspan(head, kPasswordSize)).write(all.subspan(head + kPasswordSize));
 }
 
 }  // namespace orvanta

@@ -159,6 +159,21 @@ TEST_P(Declarative, BadInputsFailAndNeverLeaveThePreviousRecord) {
     }
 }
 
+// The library names a bad operation type in its error, so a long one makes an error object
+// longer than the first buffer: it is fetched whole from the record. One past a mebibyte is
+// no record worth holding and fails without one.
+TEST_P(Declarative, AnErrorLongerThanTheFirstBufferIsFetchedWhole) {
+    const std::string longType(3000, 'x');
+    EXPECT_EQ(render(kCheckPath, fmt::format(R"({{"operation_type": "{}"}})", longType)), -8);
+    EXPECT_GT(impl().DeclarativeOutput.get().size(), 3000u);
+    EXPECT_EQ(output().at("status"), "error");
+    EXPECT_NE(std::string(output().at("error").at("description").as_string()).find(longType), std::string::npos);
+    EXPECT_EQ(testsupport::LogLines::startingWith("RenderDeclarativeDocument: parse problem: ").size(), 1u);
+
+    EXPECT_EQ(render(kCheckPath, fmt::format(R"({{"operation_type": "{}"}})", std::string(1100 * 1024, 'x'))), -8);
+    EXPECT_EQ(impl().DeclarativeOutput.get(), "");
+}
+
 TEST_P(Declarative, ALinkDroppedMidDocumentFailsIt) {
     ASSERT_EQ(render(kStatusPath, ""), 0);
     const std::vector<std::uint16_t> codes = codesSent();

@@ -380,6 +380,29 @@ TEST(RequestLayouts, ProtocolRiderCarriesTheCallersBytes) {
     EXPECT_EQ(plain.code(), 0x10);
     EXPECT_EQ(plain.toBytes(nullptr), status);
 
+    // The password after the code is secret in the trace; a command without one, or too
+    // short to hold one, has nothing secret.
+    struct Secret {
+        const char* command;
+        std::size_t offset;  // 0: none
+    };
+    for (const auto& c : {Secret{"10 1E 00 00 00", 1}, Secret{"FF 45 1E 00 00 00 07", 2}, Secret{"FC", 0},
+                          Secret{"6B 01 02 03 04 05", 0}, Secret{"10 1E 00", 0}}) {
+        SCOPED_TRACE(c.command);
+        const std::vector<std::uint8_t> bytes = hex(c.command);
+        std::vector<std::uint8_t> out;
+        ByteStream stream(out);
+        ProtocolRiderCommand(bytes.data(), bytes.size()).serialize(stream, nullptr);
+        EXPECT_EQ(out, bytes);
+        if (c.offset == 0) {
+            EXPECT_TRUE(stream.secretRanges().empty());
+        } else {
+            ASSERT_EQ(stream.secretRanges().size(), 1U);
+            EXPECT_EQ(stream.secretRanges()[0].offset, c.offset);
+            EXPECT_EQ(stream.secretRanges()[0].size, 4U);
+        }
+    }
+
     const std::uint8_t lone = 0xFF;
     for (auto [data, size] : {std::pair<const std::uint8_t*, std::size_t>{&lone, 1}, {&lone, 0}, {nullptr, 0}}) {
         try {
