@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 namespace orvanta::bench {
 
@@ -257,6 +258,15 @@ RoundRatios medianRatio(const std::function<void()>& work, const std::function<v
     std::sort(ratios.begin(), ratios.end());
     std::sort(works.begin(), works.end());
     return {works[works.size() / 2], ratios[ratios.size() / 2], ratios.back() / ratios.front()};
+}
+
+const std::vector<std::string>& receiptItemNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (int i = 1; i <= kReceiptItems; ++i) list.push_back(fmt::format("Молоко 3,2% №{} пастеризованное", i));
+        return list;
+    }();
+    return names;
 }
 
 }  // namespace orvanta::bench

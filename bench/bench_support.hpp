@@ -136,4 +136,9 @@ struct RoundRatios {
 };
 RoundRatios medianRatio(const std::function<void()>& work, const std::function<void()>& baseline);
 
+// The item names of the 100-line receipt rows, Cyrillic with a number each, made once: the
+// facade converts them on every sale.
+const std::vector<std::string>& receiptItemNames();
+inline constexpr int kReceiptItems = 100;
+
 }  // namespace orvanta::bench

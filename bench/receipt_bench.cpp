@@ -37,7 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kItems = 100;
+constexpr int kItems = orvanta::bench::kReceiptItems;
 
 // What crossed the link, in order: each write, and the number of bytes read between writes.
 struct Conversation {
@@ -122,16 +122,6 @@ private:
 
 orvanta::Amount5 amount5(std::uint64_t value) { return orvanta::toWireNumber<5>(value); }
 
-// The receipt's item names, made once: the facade converts them on every sale.
-const std::vector<std::string>& itemNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> list;
-        for (int i = 1; i <= kItems; ++i) list.push_back(fmt::format("Молоко 3,2% №{} пастеризованное", i));
-        return list;
-    }();
-    return names;
-}
-
 // The first result that is not 0, or 0.
 int sellReceipt(orvanta::NativeFiscalPrinter& printer) {
     const auto one = amount5(1000);  // quantity in thousandths
@@ -139,7 +129,7 @@ int sellReceipt(orvanta::NativeFiscalPrinter& printer) {
     for (int i = 0; i < kItems; ++i) {
         const std::uint64_t price = 8990 + static_cast<std::uint64_t>(i);  // kopecks
         total += price;
-        const auto answer = printer.sale(one, amount5(price), 1, 0, 0, 0, 0, itemNames()[static_cast<std::size_t>(i)]);
+        const auto answer = printer.sale(one, amount5(price), 1, 0, 0, 0, 0, orvanta::bench::receiptItemNames()[static_cast<std::size_t>(i)]);
         if (answer.result != 0) return answer.result;
     }
     const auto none = amount5(0);

@@ -95,6 +95,15 @@ public:
     // success).
 #include "catalogue/impl_operations.inc"
 
+    // Steps the receipt, print and fiscal-storage operations share.
+    //
+    // Opens the register's day before a receipt operation when AutoOpenSession is on and the
+    // day is closed (mode 4), then waits until the opening is printed. A register that does
+    // not know the opening command (55) is let through; any other failure ends the caller.
+    void autoOpenSession();
+    // The print-destination byte of the print commands, from the six destination flags.
+    std::uint8_t printFlags() const;
+
     // Reports of the records, forwarded to the application's callbacks.
     struct classic_notificator final : orvanta::PropertyNotificator {
         explicit classic_notificator(Impl* owner) : owner(owner) {}

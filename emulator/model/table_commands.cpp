@@ -12,6 +12,18 @@ constexpr std::size_t NAME_WIDTH = 40;
 
 std::string wireName(const std::string& utf8) { return ventrix::utf8ToCp1251(utf8); }
 
+// Table 2, field 1 is the users' passwords themselves, not a copy: reading it shows the
+// password every command is checked against, and writing it changes that password. Row n is
+// user n (the system administrator at row 30).
+constexpr std::uint8_t USERS_TABLE = 2;
+constexpr std::uint8_t PASSWORD_FIELD = 1;
+
+std::uint32_t* passwordCell(RegisterState& reg, std::uint8_t table, std::uint16_t row, std::uint8_t field) {
+    if (table != USERS_TABLE || field != PASSWORD_FIELD || row == 0 || row > reg.passwords.operators.size())
+        return nullptr;
+    return &reg.passwords.operators[row - 1U];
+}
+
 // The table, row and field a request names, or the result that refuses them.
 struct Cell {
     const TableDef* table = nullptr;
@@ -47,6 +59,10 @@ std::uint8_t writeField(CommandCall& c) {
         if (value.size() != cell.field->size) return result::BAD_PARAMETERS;
         const std::uint64_t v = ByteReader(value).unsignedOf(value.size());
         if (v < cell.field->min || v > cell.field->max) return result::BAD_PARAMETERS;
+        if (auto* password = passwordCell(c.reg, cell.table->number, cell.row, cell.field->number)) {
+            *password = static_cast<std::uint32_t>(v);
+            return result::OK;
+        }
     }
     c.reg.settings.tables.set(cell.table->number, cell.row, cell.field->number, std::move(value));
     return result::OK;
@@ -55,6 +71,10 @@ std::uint8_t writeField(CommandCall& c) {
 std::uint8_t readField(CommandCall& c) {
     Cell cell = cellOf(c);
     if (cell.refusal) return cell.refusal;
+    if (const auto* password = passwordCell(c.reg, cell.table->number, cell.row, cell.field->number)) {
+        c.answer.unsignedOf(*password, cell.field->size);
+        return result::OK;
+    }
     c.answer.bytes(c.reg.settings.tables.value(cell.table->number, cell.row, cell.field->number));
     return result::OK;
 }

@@ -1,7 +1,8 @@
-// The settings tables a fresh emulated register has: tables 1 to 23 without a gap, so that a
-// walk over the tables ends at the first number the register does not know (24), and the
+// The settings tables a fresh emulated register has: tables 1 to 25 without a gap, so that a
+// walk over the tables ends at the first number the register does not know (26), and the
 // fields of each table without a gap either. The printing switch is where each model family
-// keeps it: table 17, field 7, and for kind-1 registers table 3, field 18.
+// keeps it: table 17, field 7, and for kind-1 registers table 3, field 18. Table 25 keeps the
+// stamp of the driver that last opened the day.
 #include "emulator/model/table_schema.hpp"
 
 namespace orvanta::emulator {
@@ -108,6 +109,10 @@ field|8|Поле 8|number|1|0|255|0
 field|9|Поле 9|number|1|0|255|0
 field|10|Поле 10|number|1|0|255|0
 field|11|УИН|text|20|0010000000000001
+table|24|1|Таблица 24
+field|1|Значение|number|1|0|255|0
+table|25|1|Информация о драйвере
+field|1|Драйвер|text|40|
 )";
 
 }  // namespace orvanta::emulator

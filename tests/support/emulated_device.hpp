@@ -74,6 +74,12 @@ public:
         current_ = index;
         hidden_[index] = allRequests(index).size();
     }
+    // The command codes of `requests`, in order.
+    std::vector<std::uint16_t> codes(std::optional<std::size_t> index = std::nullopt) const {
+        std::vector<std::uint16_t> found;
+        for (auto& r : requests(index)) found.push_back(r.code);
+        return found;
+    }
     std::vector<emu::RequestRecord> requestsOf(std::uint16_t code, std::optional<std::size_t> index = std::nullopt) const {
         std::vector<emu::RequestRecord> found;
         for (auto& r : requests(index))

@@ -2,8 +2,6 @@
 // kind of password the register knows, against the emulator over TCP, TLS and a
 // pseudo-terminal in both framings, with every log-flag word and through every sink. Each
 // word is a fresh process, since the library reads it once.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "device/protocol/answers/command_fields.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
+#include "tests/support/secret_leaks.hpp"
 #include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
 #include "tools/io/io_layer.hpp"
@@ -93,51 +91,6 @@ TEST(SecretLogChild, DISABLED_RunsTheSession) {
         for (const char* transport : {"tcp", "tls", "pty"}) runSession(framing, transport);
 }
 
-std::string hexOf(const std::vector<std::uint8_t>& bytes, const char* separator, bool lower) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out += separator;
-        out += lower ? fmt::format("{:02x}", bytes[i]) : fmt::format("{:02X}", bytes[i]);
-    }
-    return out;
-}
-
-// Every way a password could show in a line: its bytes in either order, stuffed or not, in
-// hex spaced or not and of either case, as a decimal number and as raw text.
-std::vector<std::string> renderings(std::uint32_t secret) {
-    std::vector<std::uint8_t> little;
-    for (int i = 0; i < 4; ++i) little.push_back(static_cast<std::uint8_t>(secret >> (8 * i)));
-    std::vector<std::uint8_t> stuffed;
-    for (const auto b : little) {
-        if (b == 0x8F || b == 0x9F) {
-            stuffed.push_back(0x9F);
-            stuffed.push_back(b == 0x8F ? 0x81 : 0x83);
-        } else {
-            stuffed.push_back(b);
-        }
-    }
-    const std::vector<std::uint8_t> big(little.rbegin(), little.rend());
-    std::vector<std::string> out{std::to_string(secret), std::string(little.begin(), little.end())};
-    const std::vector<std::uint8_t>* orders[] = {&little, &big, &stuffed};
-    for (const auto* order : orders)
-        for (const char* separator : {" ", ""})
-            for (const bool lower : {false, true}) out.push_back(hexOf(*order, separator, lower));
-    return out;
-}
-
-// What of the log shows a secret, or "" when nothing does. The text is also searched with its
-// blanks taken out, for hex that a trace cut between two chunks.
-std::string leaks(const std::string& log) {
-    std::string joined = log;
-    joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
-    std::string found;
-    for (const auto secret : kSecrets)
-        for (const auto& form : renderings(secret))
-            if (log.find(form) != std::string::npos || joined.find(form) != std::string::npos)
-                found += fmt::format("{:08X} shows as \"{}\"\n", secret, form);
-    return found;
-}
-
 // The log-flag word; none at all, or one that is no number, sets every bit.
 constexpr int kUnset = -1;
 constexpr int kNotANumber = -2;
@@ -169,7 +122,7 @@ TEST_P(SecretLog, NoPasswordReachesALineThroughAnySink) {
         }
         if (sink == "console") log = run.process.err;
         ASSERT_FALSE(log.empty());
-        EXPECT_EQ(leaks(log + run.process.out + run.process.err), "");
+        EXPECT_EQ(testsupport::secretLeaks(log + run.process.out + run.process.err, kSecrets), "");
         // With the byte trace on, the passwords are there, as stars.
         const bool traced = GetParam() == kUnset || GetParam() == kNotANumber || (GetParam() & 1) != 0;
         EXPECT_EQ(log.find("** ** ** **") != std::string::npos, traced);

@@ -40,10 +40,25 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, TableFields,
     testing::Values(FieldCase{"OneByte", "01 01 00 04 ", "2A", 42},
                     FieldCase{"TwoBytes", "06 03 00 01 ", "D0 07", 2000},
-                    FieldCase{"FourBytes", "02 1E 00 01 ", "FF E0 F5 05", 99999999},
+                    FieldCase{"FourBytes", "01 01 00 06 ", "FF E0 F5 05", 99999999},
                     FieldCase{"SixBytes", "01 01 00 05 ", "01 02 03 04 05 06", 0x060504030201ULL},
-                    FieldCase{"LastRow", "02 1E 00 01 ", "00 00 00 00", 0}),
+                    FieldCase{"LastRow", "04 0E 00 02 ", "07", 7}),
     [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+
+// Table 2, field 1 is where the register keeps the users' passwords: what it shows is what
+// commands are checked against, and a write changes it.
+TEST(Tables, ThePasswordFieldOfTheUsersTableIsTheUsersPasswords) {
+    RegisterBench r;
+    r.state([](RegisterState& s) { s.passwords.operators[2] = 0x05E1F00D; });
+    EXPECT_EQ(hexOf(r.run("1F " + PW + "02 03 00 01")), "1F 00 0D F0 E1 05");
+    EXPECT_EQ(hexOf(r.run("1F " + PW + "02 1E 00 01")), "1F 00 1E 00 00 00");
+
+    // The system administrator gives itself password 31: the old one no longer opens anything.
+    ASSERT_EQ(hexOf(r.run("1E " + PW + "02 1E 00 01 1F 00 00 00")), "1E 00");
+    EXPECT_EQ(hexOf(r.run("13 " + PW)), "13 4F");
+    EXPECT_EQ(hexOf(r.run("13 1F 00 00 00")), "13 00 1E");
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.passwords.operatorOf(31); }), 30);
+}
 
 TEST(Tables, TextFieldOfFortyBytesKeepsItsText) {
     RegisterBench r;

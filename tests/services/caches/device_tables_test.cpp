@@ -161,12 +161,12 @@ TEST(DeviceTables, DescriptionsAreAskedOnce) {
 TEST(DeviceTables, TheWalkOverTheTablesEndsAtTheFirstUnknownOneOnce) {
     ConnectedDevice d;
     DeviceTables& tables = *d.device().tables();
-    EXPECT_EQ(tables.loadTableStructures(), 23);
+    EXPECT_EQ(tables.loadTableStructures(), 25);
     const auto walked = d.bench().requestsOf(0x2D);
-    ASSERT_EQ(walked.size(), 24u);
+    ASSERT_EQ(walked.size(), 26u);
     EXPECT_EQ(walked.back().result, 93);
-    EXPECT_EQ(tables.loadTableStructures(), 23);
-    EXPECT_EQ(d.count(0x2D), 24u);
+    EXPECT_EQ(tables.loadTableStructures(), 25);
+    EXPECT_EQ(d.count(0x2D), 26u);
     EXPECT_EQ(tables.getTableStructure(23).name(), "Встраиваемая и интернет техника");
 }
 
