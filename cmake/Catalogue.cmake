@@ -26,6 +26,8 @@ function(orvanta_catalogue)
       ${operation_files} ${property_files})
   list(TRANSFORM tables PREPEND ${source}/)
   list(TRANSFORM faces PREPEND ${out}/)
+  # The JSON-RPC binding's tables.
+  list(APPEND faces ${out}/jsonrpc_methods.inc ${out}/jsonrpc_properties.inc)
   add_custom_command(
     OUTPUT ${out}/catalogue.stamp
     BYPRODUCTS ${faces}

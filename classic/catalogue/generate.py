@@ -682,6 +682,27 @@ def load_exports(path, faults):
     return exports
 
 
+# The JSON-RPC binding's tables, each in its catalogue positions (which are not the order of
+# names): one row per member that the binding reaches, for the binding to instantiate its
+# accessor templates on.
+
+def emit_jsonrpc_methods(ops):
+    rows = sorted((op for op in ops if op[4] is not None), key=lambda op: op[4])
+    out = [HEAD, "// ORVANTA_JSON_RPC_METHOD(name): every operation member of the JSON-RPC method table, in\n",
+           "// its positions. Define the macro before including.\n"]
+    out += ["ORVANTA_JSON_RPC_METHOD({})\n".format(op[1]) for op in rows]
+    return "".join(out)
+
+
+def emit_jsonrpc_properties(props):
+    rows = sorted((p for p in props if p.jsonrpc is not None), key=lambda p: p.jsonrpc)
+    out = [HEAD, "// ORVANTA_JSON_RPC_PROPERTY(name, access): every property of the JSON-RPC property table, in\n",
+           "// its positions; access rw (Get_ and Set_ members) or ro (Get_ only). Define the macro before\n",
+           "// including.\n"]
+    out += ["ORVANTA_JSON_RPC_PROPERTY({}, {})\n".format(p.name, "rw" if p.setter != "none" else "ro") for p in rows]
+    return "".join(out)
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8", newline="") as f:
@@ -743,6 +764,8 @@ def main():
         faces["interface_operations_{}.cpp".format(part)] = emit_interface_operation_defs(ops, part)
     for part in range(1, PROPERTY_FILES + 1):
         faces["interface_properties_{}.cpp".format(part)] = emit_interface_property_defs(props, part)
+    faces["jsonrpc_methods.inc"] = emit_jsonrpc_methods(ops)
+    faces["jsonrpc_properties.inc"] = emit_jsonrpc_properties(props)
     for name, text in faces.items():
         write_if_changed(os.path.join(args.out, name), text)
     if args.stamp:

@@ -1,0 +1,34 @@
+#pragma once
+// The response object of one JSON-RPC request: a JSON object whose members keep the order in
+// which they were first written. A writer that finds its member already there replaces the
+// value in place, so the member keeps its position.
+#include <string_view>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "bindings/jsonrpc/error.hpp"
+
+namespace json_rpc {
+
+class response {
+public:
+    // "error": {"code": code, "message": message}; there is never a "data" member.
+    void set_error(int code, std::string_view message);
+    // The code of the category "json.rpc" with the category's text for it.
+    void set_error(error code);
+    // The exception's code and that code's message, never the exception's own text, so that
+    // no detail put into the exception (a property name, a reason) reaches the client.
+    void set_error(const boost::system::system_error& failure);
+
+    void set_result(boost::json::value result);
+
+    boost::json::object& object() noexcept { return object_; }
+    const boost::json::object& object() const noexcept { return object_; }
+
+private:
+    boost::json::object object_;
+};
+
+}  // namespace json_rpc

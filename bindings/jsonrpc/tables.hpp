@@ -1,0 +1,32 @@
+#pragma once
+// The two name tables through which the binding reaches the exported class: every operation
+// by its member's name, and every property by its name after Get_/Set_.
+//
+// Both are constant arrays built at compile time, one row per member with a thunk of its own
+// (a template instance per row), in the catalogue's positions. A lookup scans from the first
+// row and compares the stored length before any byte, so no name's length is computed at run
+// time; the first exact, case-sensitive match wins.
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include <boost/json/value.hpp>
+
+#include "classic/classic_interface.h"
+
+namespace json_rpc {
+
+// Runs the row's operation; its result code as an int64.
+using method_thunk = boost::json::value (*)(classic_interface* driver);
+
+struct method_row {
+    const char* name;  // NUL-terminated; the terminator is not part of the name
+    std::size_t length;
+    method_thunk thunk;
+};
+
+std::span<const method_row> method_rows() noexcept;
+// The row named exactly `name`, or null.
+const method_row* find_method(std::string_view name) noexcept;
+
+}  // namespace json_rpc
