@@ -19,7 +19,12 @@ add_library(orvanta_zint INTERFACE)
 target_include_directories(orvanta_zint SYSTEM INTERFACE ${ZINT_INCLUDE_DIR})
 target_link_libraries(orvanta_zint INTERFACE ${ZINT_LIB})
 
+# CImg is one header; its PNG reader is libpng's.
 find_path(CIMG_INCLUDE_DIR CImg.h REQUIRED)
+find_package(PNG REQUIRED)
+add_library(orvanta_cimg INTERFACE)
+target_include_directories(orvanta_cimg SYSTEM INTERFACE ${CIMG_INCLUDE_DIR})
+target_link_libraries(orvanta_cimg INTERFACE PNG::PNG)
 
 if(ORVANTA_TESTS)
   find_package(GTest REQUIRED)

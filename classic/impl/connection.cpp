@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <boost/url/encode.hpp>
+#include <boost/url/ipv6_address.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url.hpp>
 #include <fmt/chrono.h>
@@ -36,11 +37,12 @@ bool isBaudRateIndex(std::int32_t index) { return index >= 0 && index < static_c
 
 bool isPort(std::int32_t port) { return port >= 0 && port <= 0xFFFF; }
 
-// A host as the URI's authority writes it: an IP literal as such (IPv6 in brackets), any
-// other text percent-encoded as a name, so that no character of it can end the authority,
-// start the query or a key of it, or the fragment. The parse's host_address() gives the text
-// back.
+// A host as the URI's authority writes it: an IP literal as such (IPv6 in brackets, as
+// written rather than in Boost's shortest form), any other text percent-encoded as a name, so
+// that no character of it can end the authority, start the query or a key of it, or the
+// fragment. The parse's host_address() gives the text back.
 std::string uriHost(const std::string& host) {
+    if (boost::urls::parse_ipv6_address(host)) return "[" + host + "]";
     boost::urls::url url;
     url.set_host_address(host);
     return std::string(url.encoded_host());
@@ -77,6 +79,12 @@ std::string utcText(std::int64_t seconds) {
     std::tm utc{};
     if (gmtime_r(&moment, &utc) == nullptr) return std::to_string(seconds);
     return fmt::format("{:%Y-%m-%d %H:%M:%S}", utc);
+}
+
+template <class T, class Value>
+void storeThenRebuild(classic_interface::Impl& impl, Property<T>& record, const Value& value) {
+    record.store(value);
+    impl.updateConnectionURI();
 }
 
 }  // namespace
@@ -231,42 +239,11 @@ void classic_interface::Impl::Set_ComNumber(int value) {
 }
 
 // Each of these rebuilds the URI on every call, replacing one the application had set.
-void classic_interface::Impl::Set_BaudRate(int value) {
-    BaudRate.store(value);
-    updateConnectionURI();
-}
-
-void classic_interface::Impl::Set_PortNumber(int value) {
-    PortNumber.store(value);
-    updateConnectionURI();
-}
-
-void classic_interface::Impl::Set_ProtocolType(int value) {
-    ProtocolType.store(value);
-    updateConnectionURI();
-}
-
-void classic_interface::Impl::Set_TCPPort(int value) {
-    TCPPort.store(value);
-    updateConnectionURI();
-}
-
-void classic_interface::Impl::Set_Timeout(int value) {
-    Timeout.store(value);
-    updateConnectionURI();
-}
-
-void classic_interface::Impl::Set_ComputerName(const std::string& value) {
-    ComputerName.store(value);
-    updateConnectionURI();
-}
-
-void classic_interface::Impl::Set_IPAddress(const std::string& value) {
-    IPAddress.store(value);
-    updateConnectionURI();
-}
-
-void classic_interface::Impl::Set_UseIPAddress(bool value) {
-    UseIPAddress.store(value);
-    updateConnectionURI();
-}
+void classic_interface::Impl::Set_BaudRate(int value) { storeThenRebuild(*this, BaudRate, value); }
+void classic_interface::Impl::Set_PortNumber(int value) { storeThenRebuild(*this, PortNumber, value); }
+void classic_interface::Impl::Set_ProtocolType(int value) { storeThenRebuild(*this, ProtocolType, value); }
+void classic_interface::Impl::Set_TCPPort(int value) { storeThenRebuild(*this, TCPPort, value); }
+void classic_interface::Impl::Set_Timeout(int value) { storeThenRebuild(*this, Timeout, value); }
+void classic_interface::Impl::Set_ComputerName(const std::string& value) { storeThenRebuild(*this, ComputerName, value); }
+void classic_interface::Impl::Set_IPAddress(const std::string& value) { storeThenRebuild(*this, IPAddress, value); }
+void classic_interface::Impl::Set_UseIPAddress(bool value) { storeThenRebuild(*this, UseIPAddress, value); }

@@ -15,6 +15,7 @@
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/services/archive/archive_document.hpp"
 #include "device/services/ofd/fdo_sender_service.hpp"
+#include "device/services/receipt/receipt_model.hpp"
 #include "device/services/tlv/tlv_values.hpp"
 #include "device/services/tables/device_tables.hpp"
 
@@ -99,6 +100,23 @@ public:
     // The "CRPT" file image of the list (see archive_document.hpp); needs no register.
     static void createBinaryArchive(std::vector<std::uint8_t>& out, const ArchiveOptions& options,
                                     const ArchiveList& list);
+
+    // Receipt items, pictures (bodies in receipt/command_runner.cpp, pictures/image_loader.cpp).
+    //
+    // Renders the items with `renderer` under the protocol lock, with the facade on the
+    // current user's password, then sends the renderer's commands in order under the lock.
+    // A command refused with a code that openSessionAndWait repairs is sent once more; any
+    // other refusal, or the same one again, fails with its code and sends nothing after it.
+    // A failure while rendering sends nothing at all.
+    void executeCommands(const std::vector<std::shared_ptr<receipt::item::Abstract>>& items,
+                         receipt::InContextRenderer& renderer);
+    // Uploads a BMP or PNG picture into the register's graphics buffer `bufferKind` from
+    // line `firstLine`, dark pixels as dots, placed by `alignment` (0 left, 2 right, any
+    // other centred); the number of the last line loaded. A file that is no readable
+    // picture of those kinds, a picture larger than the buffer or than the lines left fail
+    // with code 9 before anything is uploaded; a register refusal fails with its code.
+    std::uint16_t loadImage(const std::string& fileName, std::uint8_t bufferKind, std::uint16_t firstLine,
+                            std::uint8_t alignment);
 
     // The OFD sender: started with a poll period in seconds (a start while it runs only
     // changes the period), stopped and joined, its settings replaced or copied.

@@ -91,11 +91,18 @@ std::uint8_t barcodeLine(CommandCall& c) {
     return printed(c, std::move(line));
 }
 
+// A group of whole lines from its first one; the buffer holds lines 1 to 1200.
 std::uint8_t loadGraphics(CommandCall& c) {
-    std::uint16_t number = c.args.u16();
+    std::uint16_t first = c.args.u16();
     Bytes dots = c.args.rest();
-    if (dots.size() > c.reg.model.drawLineWidth) return result::BAD_PARAMETERS;
-    c.reg.printer.graphics[number] = std::move(dots);
+    std::size_t count = dots.size() / GRAPHICS_LINE_BYTES;
+    if (dots.empty() || dots.size() % GRAPHICS_LINE_BYTES != 0 || first == 0 ||
+        first + count > GRAPHICS_LINE_COUNT + 1u)
+        return result::BAD_PARAMETERS;
+    for (std::size_t i = 0; i < count; ++i)
+        c.reg.printer.graphics[static_cast<std::uint16_t>(first + i)] =
+            Bytes(dots.begin() + static_cast<std::ptrdiff_t>(i * GRAPHICS_LINE_BYTES),
+                  dots.begin() + static_cast<std::ptrdiff_t>((i + 1) * GRAPHICS_LINE_BYTES));
     c.answer.u8(c.operatorNumber);
     return result::OK;
 }

@@ -49,6 +49,17 @@ struct FontMetrics {
     std::uint8_t charHeight;
 };
 
+// The graphics buffer of 0xC4 and 0xC3: 1200 lines of 320 dots.
+inline constexpr std::size_t GRAPHICS_LINE_BYTES = 40;
+inline constexpr std::size_t GRAPHICS_LINE_COUNT = 1200;
+
+// A glyph of the custom font (0xFE 03), by the character code it replaces.
+struct CustomGlyph {
+    std::uint16_t width = 0;   // dots
+    std::uint16_t height = 0;  // dots
+    Bytes bitmap{};            // whole bytes per row, one row per dot of height
+};
+
 struct PrinterState {
     std::vector<PrintedLine> journal;
     std::vector<FontMetrics> fonts{{576, 12, 24}, {576, 24, 45}, {576, 12, 24}, {576, 8, 14},
@@ -56,6 +67,7 @@ struct PrinterState {
     std::map<std::uint16_t, Bytes> graphics;     // 0xC4: line number -> dots
     std::map<std::uint16_t, Bytes> graphics512;  // 0x4E
     std::map<std::uint8_t, Bytes> dataBlocks;    // 0xDD, by block number
+    std::map<std::uint8_t, CustomGlyph> customGlyphs;  // 0xFE 03
     std::uint16_t titleNumber = 0;
     // The printing simulation: after each printing command (and the shift opening, which
     // prints) the next `busyPolls` short-state answers (0x10, 0xD1) show the printer busy,

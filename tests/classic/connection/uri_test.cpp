@@ -265,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Escape{"HostHash", false, "h#frag"}, Escape{"HostSlash", false, "a/b"},
                       Escape{"HostPercent", false, "100%"}, Escape{"HostBlank", false, "my host"},
                       Escape{"HostColon", false, "a:99"}, Escape{"HostIPv6", false, "::1"},
+                      Escape{"HostIPv6AsWritten", false, "0:0::01"},
                       Escape{"HostEmpty", false, ""}, Escape{"PathQuestionMark", true, "/dev/a?baudrate=2400"},
                       Escape{"PathHash", true, "/dev/a#b"}, Escape{"PathPercent", true, "/dev/100%"},
                       Escape{"PathBlank", true, "/dev/my port"}, Escape{"NameAmpersand", true, "COM1&baudrate=2400"},

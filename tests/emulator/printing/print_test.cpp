@@ -110,9 +110,13 @@ TEST(PrintJournal, BarcodeLineWiderThanTheRegisterIsRefused) {
 
 TEST(PrintJournal, GraphicsLinesArePrintedFromWhatWasLoaded) {
     RegisterBench r;
-    ASSERT_EQ(hexOf(r.run("C4 " + PW + "01 00 AA BB")), "C4 00 1E");
-    ASSERT_EQ(r.result("C4 " + PW + "02 00 CC"), 0);
-    EXPECT_EQ(hexOf(r.run("C3 " + PW + "01 00 02 00 04")), "C3 00 1E");
+    // 0xC4 takes whole lines of 40 bytes, one or more from its first line.
+    ASSERT_EQ(hexOf(r.run("C4 " + PW + "01 00 AA " + zeros(39) + "BB " + zeros(39))), "C4 00 1E");
+    ASSERT_EQ(r.result("C4 " + PW + "03 00 CC " + zeros(39)), 0);
+    EXPECT_EQ(r.result("C4 " + PW + "03 00 CC"), 51);                   // not a whole line
+    EXPECT_EQ(r.result("C4 " + PW + "B0 04 " + zeros(40) + zeros(40)), 51);  // lines 1200 and 1201
+    EXPECT_EQ(r.result("C4 " + PW + "B0 04 " + zeros(40)), 0);             // line 1200
+    EXPECT_EQ(hexOf(r.run("C3 " + PW + "01 00 03 00 04")), "C3 00 1E");
     EXPECT_EQ(r.result("C3 " + PW + "02 00 01 00 00"), 51);
     ASSERT_EQ(r.result("4E " + PW + "02 05 00 02 00 01 11 22 33 44"), 0);
     EXPECT_EQ(r.result("4E " + PW + "02 05 00 02 00 01 11 22 33"), 51);  // data short of two lines
@@ -120,7 +124,10 @@ TEST(PrintJournal, GraphicsLinesArePrintedFromWhatWasLoaded) {
     auto lines = journal(r);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].kind, PrintKind::Graphics);
-    EXPECT_EQ(hexOf(lines[0].data), "AA BB CC");
+    ASSERT_EQ(lines[0].data.size(), 120u);
+    EXPECT_EQ(lines[0].data[0], 0xAA);
+    EXPECT_EQ(lines[0].data[40], 0xBB);
+    EXPECT_EQ(lines[0].data[80], 0xCC);
     EXPECT_EQ(lines[0].flags, 4);
     EXPECT_EQ(lines[1].kind, PrintKind::Graphics512);
     EXPECT_EQ(hexOf(lines[1].data), "11 22 33 44");
@@ -162,6 +169,19 @@ TEST(PrintJournal, FontMetrics) {
     EXPECT_EQ(hexOf(r.run("26 " + PW + "02")), "26 00 40 02 18 2D 07");
     EXPECT_EQ(r.result("26 " + PW + "00"), 51);
     EXPECT_EQ(r.result("26 " + PW + "08"), 51);
+}
+
+TEST(PrintJournal, CustomGlyphsAreKeptByCodeWhenTheirBitmapHoldsTheirRows) {
+    RegisterBench r;
+    // 12 dots wide: two bytes a row, three rows.
+    ASSERT_EQ(hexOf(r.run("FE 03 41 0C 00 03 00 11 22 33 44 55 66")), "FE 00");
+    EXPECT_EQ(r.result("FE 03 42 0C 00 03 00 11 22 33 44 55"), 51);
+    EXPECT_EQ(r.result("FE 03 42 0C 00 03 00 11 22 33 44 55 66 77"), 51);
+    const auto glyphs = r.state([](RegisterState& s) { return s.printer.customGlyphs; });
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs.at(0x41).width, 12);
+    EXPECT_EQ(glyphs.at(0x41).height, 3);
+    EXPECT_EQ(hexOf(glyphs.at(0x41).bitmap), "11 22 33 44 55 66");
 }
 
 }  // namespace
