@@ -13,12 +13,16 @@
 // boundary, so a caller builds with the default libstdc++ ABI (_GLIBCXX_USE_CXX11_ABI=1), as
 // the library is built.
 //
-// The enumerations, the named constants and the operation members come from the catalogue
-// (classic/catalogue/); the members that are written by hand are added beside them. An
-// operation never throws; a property accessor or an irregular member lets an
-// orvanta::BadCommandResultException out (driver_exception.hpp), whose code() is the result.
+// The enumerations, the named constants, the operation members and the property getters and
+// setters come from the catalogue (classic/catalogue/); the members that are written by hand
+// are added beside them. An operation never throws; a property accessor or an irregular member
+// lets an orvanta::BadCommandResultException out (driver_exception.hpp), whose code() is the
+// result.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver_exception.hpp"
 
@@ -40,6 +44,23 @@ public:
     classic_interface& operator=(const classic_interface&) = delete;
 
 #include "interface_operations.inc"
+
+#include "interface_properties.inc"
+
+    // The application's receiver of every log line of the process: each line, formatted and
+    // with its CR LF, on the thread that logs it, in place of the log file or the console. Only
+    // the first call of the process counts, a null receiver included, and only a receiver
+    // stored before the first interface is made is ever called. Lines run one at a time; a
+    // line that the receiver itself causes (it calls back into the library) is dropped.
+    static void setLogCallback(void (*callback)(const std::string& line));
+    // Called with a property's name when the driver writes a new value into it (never for a
+    // setter's own property), on the thread of the call that writes it. An empty function
+    // removes the callback; it is replaced or removed while no other call on the object runs.
+    void setPropertyChangedCallback(std::function<void(const std::string& name)> callback);
+    // Called with a property's name every time it is written: by a setter, also with the value
+    // it holds, by an operation, and by the end of every operation (ResultCode, then
+    // ResultCodeDescription). Empty removes it, as above.
+    void setPropertyTouchedCallback(std::function<void(const std::string& name)> callback);
 
 private:
     // Never null and never changed between the end of a constructor and the destructor.

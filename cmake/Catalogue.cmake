@@ -2,8 +2,9 @@
 # writes every generated face into generated/catalogue/ of the build tree (on the include
 # path as "catalogue/..."). It runs again whenever a TSV file or the generator changes; a
 # file whose text stays the same keeps its time stamp, so only what changed is rebuilt.
-# Sets ORVANTA_CATALOGUE_DIR, ORVANTA_OPERATION_MEMBER_SOURCES (the generated definitions of
-# the exported class's operation members) and the target orvanta_catalogue that users depend on.
+# Sets ORVANTA_CATALOGUE_DIR, ORVANTA_OPERATION_MEMBER_SOURCES and ORVANTA_PROPERTY_MEMBER_SOURCES
+# (the generated definitions of the exported class's operation and property members) and the
+# target orvanta_catalogue that users depend on.
 # The target classic_orvanta_headers puts the public headers on a user's include path: the
 # exported class, the exception classes and the generated parts of the class, which include
 # one another by bare file name, as they do once installed side by side.
@@ -16,9 +17,13 @@ function(orvanta_catalogue)
   # generate.py).
   set(operation_files interface_operations_1.cpp interface_operations_2.cpp interface_operations_3.cpp
       interface_operations_4.cpp)
+  # Its getters and setters likewise (PROPERTY_FILES).
+  set(property_files interface_properties_1.cpp interface_properties_2.cpp interface_properties_3.cpp
+      interface_properties_4.cpp)
   set(faces settings.hpp enums.inc enum_rows.inc impl_records.inc impl_accessors.inc impl_accessors.cpp
       property_rows.inc operation_rows.inc impl_operations.inc interface_constants.inc constant_rows.inc
-      interface_operations.inc operation_members.hpp classic_orvanta.map exports.txt ${operation_files})
+      interface_operations.inc operation_members.hpp interface_properties.inc classic_orvanta.map exports.txt
+      ${operation_files} ${property_files})
   list(TRANSFORM tables PREPEND ${source}/)
   list(TRANSFORM faces PREPEND ${out}/)
   # The JSON-RPC binding's tables.
@@ -34,6 +39,8 @@ function(orvanta_catalogue)
   add_custom_target(orvanta_catalogue DEPENDS ${out}/catalogue.stamp)
   list(TRANSFORM operation_files PREPEND ${out}/)
   set(ORVANTA_OPERATION_MEMBER_SOURCES ${operation_files} PARENT_SCOPE)
+  list(TRANSFORM property_files PREPEND ${out}/)
+  set(ORVANTA_PROPERTY_MEMBER_SOURCES ${property_files} PARENT_SCOPE)
   set(ORVANTA_CATALOGUE_DIR ${out} PARENT_SCOPE)
   set(ORVANTA_CATALOGUE_SOURCE ${source} PARENT_SCOPE)
   add_library(classic_orvanta_headers INTERFACE)

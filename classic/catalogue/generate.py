@@ -564,12 +564,82 @@ def emit_operation_members(ops):
     return "".join(out)
 
 
+# The property members. A second name runs its record's accessors under its own name; a
+# secret row's value never reaches the trace (runSecretGetter, runSecretSetter).
+PROPERTY_FILES = 4
+# How nm -C spells each argument type of a setter.
+DEMANGLED = {
+    "int": "int", "uint": "unsigned int", "ll": "long long", "time": "long long",
+    "ull": "unsigned long long", "bool": "bool", "double": "double",
+    "string": "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&",
+    "bytes": "std::vector<unsigned char, std::allocator<unsigned char> > const&",
+}
+
+
+def member_setter_decl(p):
+    # Texts and bytes by reference; dates by value like every other number (the member hands
+    # the implementation a reference to its own copy).
+    by_reference = p.exposed in ("string", "bytes")
+    return "void Set_{}({}{}{} value)".format(p.name, "const " if by_reference else "", exposed_cpp(p), "&" if by_reference else "")
+
+
+def demangled_argument(p):
+    return "classic_interface::" + p.enum if p.enum else DEMANGLED[p.exposed]
+
+
+def accessor_of(p):
+    """The implementation accessor's name after Get_/Set_: a second name uses its record's."""
+    return p.record if p.record is not None and not p.owns_record else p.name
+
+
+def property_members(props):
+    """(name, declaration, definition) of every getter and setter member, in the class's order."""
+    members = []
+    for p in props:
+        secret = "Secret" if p.secret else ""
+        if p.getter != "none":
+            members.append(("Get_" + p.name, getter_decl(p),
+                            '{} classic_interface::Get_{}() const {{ return run{}Getter(*{}, "Get_{}", &Impl::Get_{}); }}\n'.format(
+                                exposed_cpp(p), p.name, secret, IMPL_FIELD, p.name, accessor_of(p))))
+        if p.setter != "none":
+            members.append(("Set_" + p.name, member_setter_decl(p),
+                            'void classic_interface::{} {{ run{}Setter(*{}, "Set_{}", &Impl::Set_{}, value); }}\n'.format(
+                                member_setter_decl(p)[len("void "):], secret, IMPL_FIELD, p.name, accessor_of(p))))
+    return sorted(members, key=lambda m: (m[0].lower(), m[0]))
+
+
+def emit_interface_property_decls(props):
+    out = [HEAD, "// Included inside the class classic_interface: every property getter and setter. A getter\n",
+           "// returns the property's value (its default while tracking counts it as untouched); a setter\n",
+           "// hands the value to the driver. Neither touches ResultCode; an exception of the driver\n",
+           "// (Set_Connected(true) that cannot connect: orvanta::BadCommandResultException) leaves them.\n"]
+    for _, decl, _ in property_members(props):
+        out.append(decl + ";\n")
+    return "".join(out)
+
+
+def emit_interface_property_defs(props, part):
+    members = property_members(props)
+    size = -(-len(members) // PROPERTY_FILES)
+    out = [HEAD, '#include "classic/classic_interface.h"\n#include "classic/impl/impl.hpp"\n#include "classic/member_bodies.hpp"\n\n',
+           "// Each member traces under its own name around the implementation's accessor.\n\n"]
+    out += [definition for _, _, definition in members[(part - 1) * size:part * size]]
+    return "".join(out)
+
+
 # What the shared library exports: the hand-written rows of exports.tsv and the names each face
 # of the catalogue gives. A later face adds its names here.
-def export_names(exports, ops):
+def export_names(exports, ops, props):
     names = [(language, symbol) for language, symbol in exports]
     for _, name, shape, _, _, _ in class_order(ops):
         names.append(("C++", "classic_interface::{}({})".format(name, "int" if shape == "void_int" else "")))
+    for p in props:
+        if p.getter != "none":
+            # A function that returns a std::string carries the library's ABI tag in its name.
+            tag = "[abi:cxx11]" if p.exposed == "string" else ""
+            names.append(("C++", "classic_interface::Get_{}{}() const".format(p.name, tag)))
+        if p.setter != "none":
+            names.append(("C++", "classic_interface::Set_{}({})".format(p.name, demangled_argument(p))))
     return names
 
 
@@ -685,12 +755,15 @@ def main():
         "constant_rows.inc": emit_constant_rows(enums, constants),
         "interface_operations.inc": emit_interface_operation_decls(ops),
         "operation_members.hpp": emit_operation_members(ops),
+        "interface_properties.inc": emit_interface_property_decls(props),
     }
-    exported = export_names(exports, ops)
+    exported = export_names(exports, ops, props)
     faces["classic_orvanta.map"] = emit_version_script(exported)
     faces["exports.txt"] = emit_export_list(exported)
     for part in range(1, OPERATION_FILES + 1):
         faces["interface_operations_{}.cpp".format(part)] = emit_interface_operation_defs(ops, part)
+    for part in range(1, PROPERTY_FILES + 1):
+        faces["interface_properties_{}.cpp".format(part)] = emit_interface_property_defs(props, part)
     faces["jsonrpc_methods.inc"] = emit_jsonrpc_methods(ops)
     faces["jsonrpc_properties.inc"] = emit_jsonrpc_properties(props)
     for name, text in faces.items():

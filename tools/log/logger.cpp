@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -25,6 +26,16 @@ constexpr char kEllipsis = '\x85';
 // Read by the callback sink on every line and written once by installLogCallback; atomic so the
 // one store is visible to whichever thread builds the sink.
 std::atomic<LogCallback> storedCallback{nullptr};
+
+// Set while this thread is inside the log callback: the lines the callback causes are dropped.
+thread_local bool deliveringLine = false;
+
+struct DeliveringLine {
+    DeliveringLine() noexcept { deliveringLine = true; }
+    ~DeliveringLine() { deliveringLine = false; }
+    DeliveringLine(const DeliveringLine&) = delete;
+    DeliveringLine& operator=(const DeliveringLine&) = delete;
+};
 
 struct ChosenSink {
     spdlog::sink_ptr sink;
@@ -120,16 +131,30 @@ LogConfig LogConfig::fromEnvironment() {
     return config;
 }
 
-void callback_sink::sink_it_(const spdlog::details::log_msg& msg) {
+callback_sink::callback_sink() : formatter_(std::make_unique<spdlog::pattern_formatter>()) {}
+
+void callback_sink::log(const spdlog::details::log_msg& msg) {
+    if (deliveringLine) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
     spdlog::memory_buf_t formatted;
     formatter_->format(msg, formatted);
     const std::string line(formatted.data(), formatted.size());
+    const DeliveringLine mark;
     try {
         storedCallback.load()(line);
     } catch (...) {
         // The application's receiver failed on this line. There is nowhere left to report it
         // (logging would call the receiver again); the line is dropped, the caller goes on.
     }
+}
+
+void callback_sink::set_pattern(const std::string& pattern) {
+    set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern));
+}
+
+void callback_sink::set_formatter(std::unique_ptr<spdlog::formatter> formatter) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    formatter_ = std::move(formatter);
 }
 
 void installLogCallback(LogCallback callback) {

@@ -19,7 +19,8 @@
 #include <string>
 
 #include <spdlog/logger.h>
-#include <spdlog/sinks/base_sink.h>
+#include <spdlog/formatter.h>
+#include <spdlog/sinks/sink.h>
 
 namespace ventrix {
 
@@ -40,10 +41,22 @@ std::string paddedLoggerName(const std::string& name);
 
 // The sink that hands each formatted line to the stored log callback. It exists only when the
 // callback was stored before the sink was chosen, so the callback is never null here.
-class callback_sink final : public spdlog::sinks::base_sink<std::mutex> {
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override;
-    void flush_() override {}
+//
+// The callback runs under the sink's lock, one line at a time. A line that the callback itself
+// causes on its thread (it calls back into the library) is dropped before that lock, which the
+// thread already holds: a thread-local mark tells the sink that its thread is inside the
+// callback. A callback that logs never deadlocks, and never sees its own lines.
+class callback_sink final : public spdlog::sinks::sink {
+public:
+    callback_sink();
+    void log(const spdlog::details::log_msg& msg) override;
+    void flush() override {}
+    void set_pattern(const std::string& pattern) override;
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override;
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<spdlog::formatter> formatter_;
 };
 
 // The settings the shared sink is chosen from, read once at the first `getLogger`.

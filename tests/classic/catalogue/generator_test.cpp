@@ -26,7 +26,7 @@ const Files kSound{
      "Alpha\tself\ti32\tint\t0\trw\tno\tstd\tstd\tno\t1\tget,set\n"
      "Beta\tself\tstr\tstring\t\"b\"\tro\tno\tstd\tnone\tno\t2\tget\n"
      "Mode\tself\ti32\tenum:TMode\t0\trw\tno\tstd\tstd\tno\t3\tget,set\n"
-     "Host\tself\tstr\tstring\t@Host\trw\tno\tstd\tstd\tno\t4\tget,set\n"
+     "Host\tself\tstr\tstring\t@Host\trw\tno\tstd\tstd\tyes\t4\tget,set\n"
      "Gamma\tAlpha\ti32\tint\t0\trw\tno\tstd\tstd\tno\t5\tget,set\n"
      "Build\tnone\tnone\tuint\t@Build\tconst\tno\tstd\tnone\tno\t-\tget\n"},
     {"operations.tsv",
@@ -127,9 +127,34 @@ TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
     // An irregular member is written by hand.
     EXPECT_EQ(definitions.find("classic_interface::Supported("), std::string::npos);
     EXPECT_NE(constants.find("static constexpr int XX_Low = -2147483648;"), std::string::npos) << constants;
+
+    // The property members: a second name on its record's accessors under its own name, a
+    // secret row through the secret bodies, texts by reference, a constant without a setter.
+    std::string properties;
+    for (int part = 1; part <= 4; ++part)
+        properties += testsupport::readFile(dir.file("out/interface_properties_" + std::to_string(part) + ".cpp"));
+    const std::string propertyDeclarations = testsupport::readFile(dir.file("out/interface_properties.inc"));
+    for (const char* text : {"int Get_Gamma() const;", "void Set_Gamma(int value);", "classic_interface::TMode Get_Mode() const;",
+                             "void Set_Host(const std::string& value);", "unsigned int Get_Build() const;"})
+        EXPECT_NE(propertyDeclarations.find(text), std::string::npos) << text;
+    EXPECT_EQ(propertyDeclarations.find("Set_Build"), std::string::npos);
+    EXPECT_EQ(propertyDeclarations.find("Set_Beta"), std::string::npos);
+    for (const char* text : {R"(return runGetter(*impl, "Get_Gamma", &Impl::Get_Alpha);)",
+                             R"(runSetter(*impl, "Set_Gamma", &Impl::Set_Alpha, value);)",
+                             R"(return runSecretGetter(*impl, "Get_Host", &Impl::Get_Host);)",
+                             R"(runSecretSetter(*impl, "Set_Host", &Impl::Set_Host, value);)",
+                             R"(return runGetter(*impl, "Get_Build", &Impl::Get_Build);)"})
+        EXPECT_NE(properties.find(text), std::string::npos) << text;
+
     EXPECT_EQ(expected,
-              "classic_interface::Beep()\nclassic_interface::BeepAgain()\nclassic_interface::Nothing()\n"
-              "classic_interface::Supported()\nclassic_interface::classic_interface()\nlibrary_version\n");
+              "classic_interface::Beep()\nclassic_interface::BeepAgain()\nclassic_interface::Get_Alpha() const\n"
+              "classic_interface::Get_Beta[abi:cxx11]() const\nclassic_interface::Get_Build() const\n"
+              "classic_interface::Get_Gamma() const\nclassic_interface::Get_Host[abi:cxx11]() const\n"
+              "classic_interface::Get_Mode() const\nclassic_interface::Nothing()\nclassic_interface::Set_Alpha(int)\n"
+              "classic_interface::Set_Gamma(int)\n"
+              "classic_interface::Set_Host(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)\n"
+              "classic_interface::Set_Mode(classic_interface::TMode)\nclassic_interface::Supported()\n"
+              "classic_interface::classic_interface()\nlibrary_version\n");
     EXPECT_NE(script.find("global:\n    library_version;\n"), std::string::npos) << script;
     EXPECT_NE(script.find("      \"classic_interface::BeepAgain()\";\n"), std::string::npos) << script;
     EXPECT_NE(script.find("local:\n    *;"), std::string::npos) << script;

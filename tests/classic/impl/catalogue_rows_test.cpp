@@ -8,43 +8,19 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "classic/impl/impl.hpp"
-#include "tools/codepage/hex_text.hpp"
+#include "tests/support/property_values.hpp"
 
 namespace {
 
 using Impl = classic_interface::Impl;
-using Bytes = std::vector<std::uint8_t>;
 
-// A getter's value as text, whatever its type.
-template <typename T>
-std::string text(const T& value) {
-    if constexpr (std::is_same_v<T, std::string>) return "\"" + value + "\"";
-    else if constexpr (std::is_same_v<T, Bytes>) return "[" + ventrix::toHexString(value, false, true) + "]";
-    else if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
-    else if constexpr (std::is_enum_v<T>) return "enum " + std::to_string(static_cast<int>(value));
-    else return std::to_string(value);
-}
-
-// A value other than `current`, different for each row `i`; unsigned ones above the signed
-// range, so the stored bit pattern is negative.
-template <typename T>
-T distinct(const T& current, int i) {
-    if constexpr (std::is_same_v<T, std::string>) return "value " + std::to_string(i);
-    else if constexpr (std::is_same_v<T, Bytes>) return {0xA5, static_cast<std::uint8_t>(i)};
-    else if constexpr (std::is_same_v<T, bool>) return !current;
-    else if constexpr (std::is_enum_v<T>) return static_cast<T>(50 + i);
-    else if constexpr (std::is_same_v<T, unsigned int>) return 3000000000u + static_cast<unsigned>(i);
-    else if constexpr (std::is_same_v<T, unsigned long long>) return (1ULL << 63) + static_cast<unsigned>(i);
-    else if constexpr (std::is_same_v<T, double>) return 0.5 + i;
-    else if constexpr (sizeof(T) == 8) return (T{1} << 40) + i;
-    else return static_cast<T>(100000 + i);
-}
+using testsupport::distinctValue;
+using testsupport::valueText;
 
 struct Row {
     std::string_view name, record, storage, exposed, access;
@@ -57,10 +33,10 @@ struct Row {
     std::function<void(Impl&, int)> write;          // a distinct value through a standard setter
 };
 
-#define ROW_READ_std(name) [](const Impl& impl) { return text(impl.Get_##name()); }
+#define ROW_READ_std(name) [](const Impl& impl) { return valueText(impl.Get_##name()); }
 #define ROW_READ_special(name) ROW_READ_std(name)
 #define ROW_READ_none(name) nullptr
-#define ROW_WRITE_std(name) [](Impl& impl, int i) { impl.Set_##name(distinct(impl.Get_##name(), i)); }
+#define ROW_WRITE_std(name) [](Impl& impl, int i) { impl.Set_##name(distinctValue(impl.Get_##name(), i)); }
 #define ROW_WRITE_special(name) nullptr
 #define ROW_WRITE_none(name) nullptr
 #define ORVANTA_PROPERTY(name, record, storage, exposed, access, storedOnly, getter, setter, secret, jsonrpc, c) \
@@ -116,8 +92,8 @@ TEST(CatalogueRows, HoldTheSpecifiedCounts) {
     EXPECT_EQ(count([](const Row& r) { return r.storedOnly && r.access == "ro"; }), 106);
     EXPECT_EQ(count([](const Row& r) { return r.getter != "none"; }), 756);
     EXPECT_EQ(count([](const Row& r) { return r.setter != "none"; }), 561);
-    EXPECT_EQ(count([](const Row& r) { return r.secret && r.getter != "none"; }), 11);
-    EXPECT_EQ(count([](const Row& r) { return r.secret && r.setter != "none"; }), 10);
+    EXPECT_EQ(count([](const Row& r) { return r.secret && r.getter != "none"; }), 13);
+    EXPECT_EQ(count([](const Row& r) { return r.secret && r.setter != "none"; }), 11);
     EXPECT_EQ(count([](const Row& r) { return r.jsonrpc != 0; }), 752);
     EXPECT_EQ(count([](const Row& r) { return r.c == "get" || r.c == "get_set"; }), 755);
     EXPECT_EQ(count([](const Row& r) { return r.c == "set" || r.c == "get_set"; }), 560);
