@@ -13,6 +13,7 @@
 
 #include "catalogue/settings.hpp"
 #include "classic/impl/impl.hpp"
+#include "device/protocol/device_dates.hpp"
 
 namespace {
 
@@ -25,22 +26,11 @@ constexpr std::uint16_t kDriverInfoRow = 1;
 constexpr std::uint8_t kDriverInfoField = 1;
 // Registers of this kind have no such table.
 constexpr std::uint8_t kUnstampedModelKind = 1;
-// "2023-12-04T09:30:05Z" and its terminating zero.
-constexpr std::size_t kStampTimeSize = 21;
-
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[kStampTimeSize] = {};
-    std::strftime(text, sizeof text, "%FT%TZ", &utc);
-    return text;
-}
-
 void stampDriverVersion(Impl& impl) {
     try {
         if (impl.device->getDeviceProperties().getModelKind() == kUnstampedModelKind) return;
-        const std::string stamp = fmt::format("orvanta {} {}", orvanta::settings::kDriverVersion, utcNow());
+        const std::string stamp = fmt::format("orvanta {} {}", orvanta::settings::kDriverVersion,
+                                              orvanta::isoTimeText(std::time(nullptr)) + "Z");
         impl.device->tables()->writeString(kDriverInfoTable, kDriverInfoRow, kDriverInfoField, stamp,
                                            orvanta::kSysAdmin);
     } catch (const std::exception& failure) {

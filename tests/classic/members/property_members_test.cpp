@@ -33,7 +33,7 @@ using testsupport::valueText;
 using Bytes = std::vector<std::uint8_t>;
 using CI = classic_interface;
 
-// The accessor kinds by the names the specification counts them under.
+// The accessor kinds by the names their counts are given under.
 template <class T>
 std::string_view kindOf() {
     if constexpr (std::is_same_v<T, int>) return "int";
