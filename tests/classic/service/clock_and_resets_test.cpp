@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/classic/receipts/request_bytes.hpp"
+#include "tests/classic/service/operations_fixture.hpp"
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/local_moment.hpp"
 
@@ -49,14 +50,8 @@ private:
 // Commands of the register's own status polls, which ResetECR sends between its actions.
 bool isPoll(std::uint16_t code) { return code == 0x10 || code == 0xD1; }
 
-class Service : public testing::Test {
+class Service : public OperationsTest {
 protected:
-    template <class F>
-    auto onRegister(F&& f) {
-        return classic.emulator().model().with(std::forward<F>(f));
-    }
-    int run(const char* name, void (Impl::*operation)()) { return classic.run(name, operation); }
-    std::size_t sentCount() { return classic.device().requests().size(); }
     std::vector<emu::Bytes> argumentsOf(std::uint16_t code) {
         std::vector<emu::Bytes> found;
         for (const auto& r : classic.device().requestsOf(code))
@@ -70,9 +65,6 @@ protected:
             if (!isPoll(code)) found.push_back(code);
         return found;
     }
-
-    EmulatedClassic classic;
-    Impl& impl = classic.impl();
 
     void SetUp() override { impl.WaitForPrintingDelay.store(10); }
 };

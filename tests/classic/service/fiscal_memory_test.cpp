@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/classic/receipts/request_bytes.hpp"
+#include "tests/classic/service/operations_fixture.hpp"
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/local_moment.hpp"
 
@@ -33,14 +34,8 @@ std::uint64_t littleEndian(const std::vector<std::uint8_t>& bytes) {
     return value;
 }
 
-class FiscalMemory : public testing::Test {
+class FiscalMemory : public OperationsTest {
 protected:
-    template <class F>
-    auto onRegister(F&& f) {
-        return classic.emulator().model().with(std::forward<F>(f));
-    }
-    int run(const char* name, void (Impl::*operation)()) { return classic.run(name, operation); }
-    std::size_t sentCount() { return classic.device().requests().size(); }
     void closedShifts() {
         onRegister([](emu::RegisterState& s) {
             auto& shifts = s.books.fiscalMemory.shifts;
@@ -50,9 +45,6 @@ protected:
             shifts.push_back({5, {9, 3, 21}, {10, 20, 30, 40}});
         });
     }
-
-    EmulatedClassic classic;
-    Impl& impl = classic.impl();
 };
 
 TEST_F(FiscalMemory, FiscalizationSendsBothNumbersAndWritesTheAnswer) {
