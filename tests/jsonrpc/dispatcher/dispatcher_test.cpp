@@ -215,6 +215,20 @@ std::set<std::string> touchedBy(classic_interface& driver, Run run) {
     return touched;
 }
 
+// A host's change callback that sets ComNumber while the operation runs also touches ComPath,
+// a record no member reads: the answer leaves it out and keeps the rest.
+TEST(JsonRpcNamedParams, ATouchedRecordWithoutAnEntryIsLeftOut) {
+    classic_interface driver("jsonrpc_named_record");
+    driver.setPropertyChangedCallback([&](const std::string& name) {
+        if (name == "ResultCode") driver.Set_ComNumber(3);
+    });
+    const value result = resultOf(driver, named(kUnbuilt, R"({"Department":5})"));
+    ASSERT_TRUE(result.is_object());
+    EXPECT_FALSE(result.as_object().contains("ComPath"));
+    EXPECT_EQ(result.at("ComNumber"), value(3));
+    EXPECT_EQ(result.at("ResultCode"), value(-12));
+}
+
 // The operator's own password, given as the named parameter: the register answers for the
 // same operator as in a direct call.
 std::string passwordParam(classic_interface& driver) {
