@@ -1,6 +1,9 @@
 // Port exchange settings, the clock, the modes that waiting dates, self-tests and data output
 // show, the factory settings and the tables' initial values, the correction receipt, the
 // factory serial number, the reboot that drops the connection, and the text of the last error.
+#include <cstdint>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "emulator/emulator.hpp"
@@ -61,26 +64,33 @@ TEST(Clock, MomentsThatDoNotExistAreRefused) {
 // The mode byte of 0x10: after the operator and the two flag bytes.
 std::uint8_t modeOf(RegisterBench& r) { return r.run("10 " + PW).at(5); }
 
-// A date waiting for its confirmation shows as mode 6, a running self-test as mode 10; the
-// commands that end them bring the closed day's mode 4 back.
-TEST(Modes, WaitingDateAndSelfTestShowInTheShortState) {
+// A date waiting for its confirmation shows as mode 6, a running self-test as mode 10 and a
+// memory dump as data output (1); the command that ends each brings the closed day's mode 4
+// back, a confirmation with another date too (which it refuses).
+TEST(Modes, EachWaitShowsInTheShortStateUntilItsEnd) {
+    struct Wait {
+        std::string begin;
+        std::uint8_t mode;
+        std::string end;
+        std::uint8_t endResult;
+    };
+    const Wait waits[] = {
+        {"22 " + PW + "01 01 18", 6, "23 " + PW + "02 01 18", 51},
+        {"19 " + PW + "05", 10, "2B " + PW, 0},
+        {"01 " + PW + "01", 1, "03 " + PW, 0},
+    };
     RegisterBench r;
-    ASSERT_EQ(r.result("22 " + PW + "01 01 18"), 0);
-    EXPECT_EQ(modeOf(r), 6);
-    EXPECT_EQ(r.result("23 " + PW + "02 01 18"), 51);
-    EXPECT_EQ(modeOf(r), 4);
-    ASSERT_EQ(r.result("19 " + PW + "05"), 0);
-    EXPECT_EQ(modeOf(r), 10);
-    ASSERT_EQ(r.result("2B " + PW), 0);
-    EXPECT_EQ(modeOf(r), 4);
+    for (const Wait& wait : waits) {
+        SCOPED_TRACE(wait.begin);
+        ASSERT_EQ(r.result(wait.begin), 0);
+        EXPECT_EQ(modeOf(r), wait.mode);
+        EXPECT_EQ(r.result(wait.end), wait.endResult);
+        EXPECT_EQ(modeOf(r), 4);
+    }
 }
 
-TEST(Modes, InterruptingEndsAnyDataOutput) {
+TEST(Modes, InterruptingEndsADocumentRead) {
     RegisterBench r;
-    ASSERT_EQ(r.result("01 " + PW + "01"), 0);
-    EXPECT_EQ(modeOf(r), 1);
-    ASSERT_EQ(r.result("03 " + PW), 0);
-    EXPECT_EQ(modeOf(r), 4);
     r.state([](RegisterState& s) { orvanta::emulator::startTlvTransfer(s, s.fs.lastDocumentNumber); });
     EXPECT_EQ(modeOf(r), 1);
     ASSERT_EQ(r.result("03 " + PW), 0);
