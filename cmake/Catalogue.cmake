@@ -3,7 +3,8 @@
 # path as "catalogue/..."). It runs again whenever a TSV file or the generator changes; a
 # file whose text stays the same keeps its time stamp, so only what changed is rebuilt.
 # Sets ORVANTA_CATALOGUE_DIR, ORVANTA_OPERATION_MEMBER_SOURCES and ORVANTA_PROPERTY_MEMBER_SOURCES
-# (the generated definitions of the exported class's operation and property members) and the
+# (the generated definitions of the exported class's operation and property members),
+# ORVANTA_C_FUNCTION_SOURCES (those of the C functions) and the
 # target orvanta_catalogue that users depend on.
 # The target classic_orvanta_headers puts the public headers on a user's include path: the
 # exported class, the exception classes and the generated parts of the class, which include
@@ -28,12 +29,17 @@ function(orvanta_catalogue)
   list(TRANSFORM faces PREPEND ${out}/)
   # The JSON-RPC binding's tables.
   list(APPEND faces ${out}/jsonrpc_methods.inc ${out}/jsonrpc_properties.inc)
+  # The C functions' declarations and their definitions (emit_c.py, DEFINITION_FILES).
+  set(c_function_files c_functions_1.cpp c_functions_2.cpp c_functions_3.cpp c_functions_4.cpp)
+  list(TRANSFORM c_function_files PREPEND ${out}/)
+  list(APPEND faces ${out}/classic_interface_c_functions.h ${c_function_files})
+  set(ORVANTA_C_FUNCTION_SOURCES ${c_function_files} PARENT_SCOPE)
   add_custom_command(
     OUTPUT ${out}/catalogue.stamp
     BYPRODUCTS ${faces}
     COMMAND Python3::Interpreter ${source}/generate.py --catalogue ${source} --out ${out}
             --version ${PROJECT_VERSION} --stamp ${out}/catalogue.stamp
-    DEPENDS ${source}/generate.py ${tables}
+    DEPENDS ${source}/generate.py ${source}/emit_c.py ${tables}
     COMMENT "Generating the classic model from its catalogue"
     VERBATIM)
   add_custom_target(orvanta_catalogue DEPENDS ${out}/catalogue.stamp)

@@ -17,6 +17,8 @@ import os
 import re
 import sys
 
+import emit_c
+
 STORAGE_CPP = {
     "i32": "std::int32_t", "i64": "std::int64_t", "f64": "double", "bool": "bool",
     "str": "std::string", "bytes": "std::vector<std::uint8_t>",
@@ -640,6 +642,7 @@ def export_names(exports, ops, props):
             names.append(("C++", "classic_interface::Get_{}{}() const".format(p.name, tag)))
         if p.setter != "none":
             names.append(("C++", "classic_interface::Set_{}({})".format(p.name, demangled_argument(p))))
+    names += emit_c.export_names(ops, props)
     return names
 
 
@@ -766,6 +769,7 @@ def main():
         faces["interface_properties_{}.cpp".format(part)] = emit_interface_property_defs(props, part)
     faces["jsonrpc_methods.inc"] = emit_jsonrpc_methods(ops)
     faces["jsonrpc_properties.inc"] = emit_jsonrpc_properties(props)
+    faces.update(emit_c.faces(ops, props))
     for name, text in faces.items():
         write_if_changed(os.path.join(args.out, name), text)
     if args.stamp:
