@@ -32,7 +32,7 @@ function(orvanta_catalogue)
   # The C functions' declarations and their definitions (emit_c.py, DEFINITION_FILES).
   set(c_function_files c_functions_1.cpp c_functions_2.cpp c_functions_3.cpp c_functions_4.cpp)
   list(TRANSFORM c_function_files PREPEND ${out}/)
-  list(APPEND faces ${out}/classic_interface_c_functions.h ${c_function_files})
+  list(APPEND faces ${out}/classic_interface_c_functions.inc ${c_function_files})
   set(ORVANTA_C_FUNCTION_SOURCES ${c_function_files} PARENT_SCOPE)
   add_custom_command(
     OUTPUT ${out}/catalogue.stamp

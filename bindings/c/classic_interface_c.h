@@ -69,7 +69,7 @@ ORVANTA_C_API void setLogCallback(classic_log_callback callback) ORVANTA_C_NOTHR
 /* Replaces the object's property-changed receiver; NULL removes it. */
 ORVANTA_C_API void setPropertyChangedCallback(void** handle, classic_property_changed_callback callback) ORVANTA_C_NOTHROW;
 
-#include "classic_interface_c_functions.h"
+#include "classic_interface_c_functions.inc"
 
 #ifdef __cplusplus
 }

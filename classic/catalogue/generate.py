@@ -17,7 +17,9 @@ import os
 import re
 import sys
 
-import emit_c
+# The build runs the generator over the source tree, which it only reads.
+sys.dont_write_bytecode = True
+import emit_c  # noqa: E402
 
 STORAGE_CPP = {
     "i32": "std::int32_t", "i64": "std::int64_t", "f64": "double", "bool": "bool",

@@ -2,7 +2,6 @@
 // specified with and its five exclusions; and found, or not, by a lookup of the bare name.
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -17,16 +16,15 @@ namespace {
 // Unmangled defined dynamic symbols, name to nm's type letter.
 std::map<std::string, char> cSymbols() {
     std::map<std::string, char> symbols;
-    const std::string command = std::string("nm -D --defined-only '") + ORVANTA_LIBRARY_PATH + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return symbols;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
+    const auto nm = testsupport::runProcess(
+        "/usr/bin/nm", testsupport::ProcessOptions().arg("-D").arg("--defined-only").arg(ORVANTA_LIBRARY_PATH));
+    EXPECT_TRUE(nm.exitedWith(0)) << nm.describe();
+    std::istringstream lines(nm.out);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string address, type, name;
         if (fields >> address >> type >> name && name.rfind("_Z", 0) != 0) symbols[name] = type[0];
     }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
     return symbols;
 }
 

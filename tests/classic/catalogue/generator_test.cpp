@@ -168,7 +168,7 @@ TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
 TEST_F(Generator, TheCFunctionsFollowTheCatalogueFlags) {
     writeCatalogue(kSound);
     ASSERT_TRUE(generate(dir.file("out")).process.exitedWith(0));
-    const std::string header = testsupport::readFile(dir.file("out/classic_interface_c_functions.h"));
+    const std::string header = testsupport::readFile(dir.file("out/classic_interface_c_functions.inc"));
     std::string definitions;
     for (int part = 1; part <= 4; ++part)
         definitions += testsupport::readFile(dir.file("out/c_functions_" + std::to_string(part) + ".cpp"));
