@@ -20,6 +20,7 @@ import sys
 # The build runs the generator over the source tree, which it only reads.
 sys.dont_write_bytecode = True
 import emit_c  # noqa: E402
+import emit_java  # noqa: E402
 
 STORAGE_CPP = {
     "i32": "std::int32_t", "i64": "std::int64_t", "f64": "double", "bool": "bool",
@@ -633,8 +634,9 @@ def emit_interface_property_defs(props, part):
 
 # What the shared library exports: the hand-written rows of exports.tsv and the names each face
 # of the catalogue gives. A later face adds its names here.
-def export_names(exports, ops, props):
+def export_names(exports, ops, props, enums, constants):
     names = [(language, symbol) for language, symbol in exports]
+    names += emit_java.export_names(emit_java.all_natives(ops, props, enums, constants))
     for _, name, shape, _, _, _ in class_order(ops):
         names.append(("C++", "classic_interface::{}({})".format(name, "int" if shape == "void_int" else "")))
     for p in props:
@@ -745,7 +747,7 @@ def main():
         print("generate.py: {} fault(s); nothing written".format(len(faults.lines)), file=sys.stderr)
         return 1
 
-    os.makedirs(args.out, exist_ok=True)
+    os.makedirs(os.path.join(args.out, "java"), exist_ok=True)
     faces = {
         "settings.hpp": emit_settings(settings),
         "enums.inc": emit_enums(enums),
@@ -762,7 +764,7 @@ def main():
         "operation_members.hpp": emit_operation_members(ops),
         "interface_properties.inc": emit_interface_property_decls(props),
     }
-    exported = export_names(exports, ops, props)
+    exported = export_names(exports, ops, props, enums, constants)
     faces["classic_orvanta.map"] = emit_version_script(exported)
     faces["exports.txt"] = emit_export_list(exported)
     for part in range(1, OPERATION_FILES + 1):
@@ -772,6 +774,7 @@ def main():
     faces["jsonrpc_methods.inc"] = emit_jsonrpc_methods(ops)
     faces["jsonrpc_properties.inc"] = emit_jsonrpc_properties(props)
     faces.update(emit_c.faces(ops, props))
+    faces.update(emit_java.faces(HEAD, ops, props, enums, constants))
     for name, text in faces.items():
         write_if_changed(os.path.join(args.out, name), text)
     if args.stamp:

@@ -13,7 +13,10 @@
 
 namespace {
 
-// Unmangled defined dynamic symbols, name to nm's type letter.
+// The Java binding's natives are C names of their own.
+bool isJavaNative(const std::string& name) { return name.rfind("Java_", 0) == 0; }
+
+// Unmangled defined dynamic symbols but the Java natives, name to nm's type letter.
 std::map<std::string, char> cSymbols() {
     std::map<std::string, char> symbols;
     const auto nm = testsupport::runProcess(
@@ -23,17 +26,18 @@ std::map<std::string, char> cSymbols() {
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string address, type, name;
-        if (fields >> address >> type >> name && name.rfind("_Z", 0) != 0) symbols[name] = type[0];
+        if (fields >> address >> type >> name && name.rfind("_Z", 0) != 0 && !isJavaNative(name)) symbols[name] = type[0];
     }
     return symbols;
 }
 
-// The C names of the generated export list: those that are not demangled C++.
+// The C names of the generated export list: those that are neither demangled C++ nor Java
+// natives.
 std::set<std::string> expectedCNames() {
     std::set<std::string> names;
     std::istringstream lines(testsupport::readFile(ORVANTA_EXPECTED_EXPORTS));
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line.find_first_of(":( ") == std::string::npos) names.insert(line);
+        if (!line.empty() && line.find_first_of(":( ") == std::string::npos && !isJavaNative(line)) names.insert(line);
     return names;
 }
 

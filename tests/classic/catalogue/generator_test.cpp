@@ -146,9 +146,19 @@ TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
                              R"(return runGetter(*impl, "Get_Build", &Impl::Get_Build);)"})
         EXPECT_NE(properties.find(text), std::string::npos) << text;
 
-    // The C names first (they sort before "classic_interface::"), then the C++ ones.
-    EXPECT_EQ(expected,
-              "Beep\nBeepAgain\nGet_Alpha\nGet_Beta\nGet_Build\nGet_Gamma\nGet_Host\nGet_Mode\n"
+    // In byte order: the C names (Beep to Get_Mode), the Java natives' names (every operation,
+    // irregular member and constant, the three callbacks and the three object natives, as JNI
+    // spells them), the rest of the C names (Set_Alpha to Supported), then the C++ ones.
+    const std::string java = "Java_zelmor_orvanta_classic_1interface_classic_1orvantaJNI_";
+    std::string javaExpected;
+    for (const char* method : {"classic_1interface_1Beep", "classic_1interface_1BeepAgain", "classic_1interface_1Nothing",
+                               "classic_1interface_1Supported", "classic_1interface_1TMode_1mode_1off_1get",
+                               "classic_1interface_1TMode_1mode_1on_1get", "classic_1interface_1XX_1High_1get",
+                               "classic_1interface_1XX_1Low_1get", "classic_1interface_1setLogCallback",
+                               "classic_1interface_1setPropertyChangedCallback", "classic_1interface_1setPropertyTouchedCallback",
+                               "delete_1classic_1interface", "new_1classic_1interface_1_1SWIG_10", "new_1classic_1interface_1_1SWIG_11"})
+        javaExpected += java + method + "\n";
+    EXPECT_EQ(expected, "Beep\nBeepAgain\nGet_Alpha\nGet_Beta\nGet_Build\nGet_Gamma\nGet_Host\nGet_Mode\n" + javaExpected +
               "Set_Alpha\nSet_Gamma\nSet_Host\nSet_Mode\nSupported\n"
               "classic_interface::Beep()\nclassic_interface::BeepAgain()\nclassic_interface::Get_Alpha() const\n"
               "classic_interface::Get_Beta[abi:cxx11]() const\nclassic_interface::Get_Build() const\n"
