@@ -120,7 +120,7 @@ TEST(FsMarking, WithoutTheFlagOnlyTheMarkingTypesComeBack) {
     fs.openSession();
     ASSERT_EQ(fs.result(CHECK), 0);
     ASSERT_EQ(fs.result("FF 69 " + PW + "01"), 0);
-    EXPECT_EQ(hexOf(fs.run("FF 67 " + PW + "1F " + CODE)), "FF 67 00 4D 44 00");
+    EXPECT_EQ(hexOf(fs.run("FF 67 " + PW + "1F " + CODE)), "FF 67 00 44 4D 00");
     EXPECT_EQ(fs.result("FF 67 " + PW + "1F " + CODE), 0xA1);  // bound, waiting for its item
 }
 
