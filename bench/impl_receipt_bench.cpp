@@ -57,12 +57,6 @@ int implReceipt(Impl& impl, std::vector<std::string>& recorded) {
     return impl.runOperation("CloseCheck", [&] { impl.CloseCheck(); });
 }
 
-std::unique_ptr<orvanta::ZelmorFiscalPrinter> connectedDevice(const std::string& uri) {
-    auto device = orvanta::createFiscalPrinter(uri);
-    if (device->nativePrinter()->connect().result != 0) return nullptr;
-    return device;
-}
-
 void receiptRounds(benchmark::State& state, emu::Framing framing) {
     emu::EmulatorSettings settings;
     settings.framing = framing;
@@ -70,9 +64,9 @@ void receiptRounds(benchmark::State& state, emu::Framing framing) {
     const std::string uri = emulator.listenTcp().uri + "&timeout=5000";
 
     auto impl = std::make_unique<Impl>("bench");
-    impl->device = connectedDevice(uri);
-    auto facadeDevice = connectedDevice(uri);
-    auto controlDevice = connectedDevice(uri);
+    impl->device = bench::connectedDevice(uri);
+    auto facadeDevice = bench::connectedDevice(uri);
+    auto controlDevice = bench::connectedDevice(uri);
     if (!impl->device || !facadeDevice || !controlDevice) {
         state.SkipWithError("no connection to the emulator");
         return;
