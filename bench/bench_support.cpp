@@ -17,8 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "device/services/zelmor_fiscal_printer.hpp"
-
 namespace orvanta::bench {
 
 bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -269,12 +267,6 @@ const std::vector<std::string>& receiptItemNames() {
         return list;
     }();
     return names;
-}
-
-std::unique_ptr<ZelmorFiscalPrinter> connectedDevice(const std::string& uri) {
-    auto device = createFiscalPrinter(uri);
-    if (device->nativePrinter()->connect().result != 0) return nullptr;
-    return device;
 }
 
 }  // namespace orvanta::bench

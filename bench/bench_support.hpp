@@ -24,10 +24,6 @@ namespace benchmark {
 class State;
 }
 
-namespace orvanta {
-class ZelmorFiscalPrinter;
-}
-
 namespace orvanta::bench {
 
 // Blocking transfers of exactly `size` bytes; false when the peer has gone.
@@ -144,8 +140,5 @@ RoundRatios medianRatio(const std::function<void()>& work, const std::function<v
 // facade converts them on every sale.
 const std::vector<std::string>& receiptItemNames();
 inline constexpr int kReceiptItems = 100;
-
-// A device object connected to `uri`; none when the connection fails.
-std::unique_ptr<ZelmorFiscalPrinter> connectedDevice(const std::string& uri);
 
 }  // namespace orvanta::bench

@@ -3,12 +3,15 @@
 // tests: the requests the register saw, the documents it signed, and the TLVs inside them.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "device/protocol/range_checks.hpp"
 #include "tests/support/emulated_classic.hpp"
 
 namespace orvanta::test {
@@ -56,6 +59,24 @@ inline Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// The text of the range failure that names `name`.
+inline std::string invalidProperty(const char* name) {
+    try {
+        throwInvalidProperty(name);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// One bad value for a table of refusals: what spoils the properties, and the name the
+// failure must give.
+struct Refusal {
+    const char* name;
+    std::function<void(classic_interface::Impl&)> spoil;
+    const char* named;
+};
 
 inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

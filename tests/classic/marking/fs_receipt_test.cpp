@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "device/protocol/range_checks.hpp"
 #include "tests/classic/marking/fs_fixture.hpp"
 #include "tools/codepage/code_pages.hpp"
 
@@ -41,15 +40,6 @@ constexpr std::uint16_t kOpenDay = 0xE0;
 constexpr std::uint16_t kItemTag = 1059;
 
 const std::string kMark = "[М] ";
-
-std::string invalidProperty(const char* name) {
-    try {
-        throwInvalidProperty(name);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 
 Bytes slice(const Bytes& bytes, std::size_t at, std::size_t size) {
     if (at + size > bytes.size()) return {};
@@ -144,11 +134,7 @@ TEST_P(FsReceipt, TheClosingSendsItsFieldsInTheCommandsOrder) {
 }
 
 TEST_P(FsReceipt, TheClosingChecksItsValuesBeforeSendingAndNamesTheFirstBadOne) {
-    struct Case {
-        const char* name;
-        std::function<void(Impl&)> spoil;
-        const char* named;
-    } cases[] = {
+    const Refusal cases[] = {
         {"rounding", [](Impl& i) { i.RoundingSumm.store(256); }, "RoundingSumm"},
         {"tax type before rounding", [](Impl& i) { i.RoundingSumm.store(256), i.TaxType.store(-1); }, "TaxType"},
         {"a tax amount before a sum", [](Impl& i) { i.TaxValue3.store(kFortyBits), i.Summ2.store(-1); }, "TaxValue3"},
@@ -168,11 +154,7 @@ TEST_P(FsReceipt, TheClosingChecksItsValuesBeforeSendingAndNamesTheFirstBadOne) 
 // Every value is checked before the day is opened and before a tag or the position goes, so
 // a refused position leaves nothing behind, on a platform register as on the others.
 TEST_P(FsReceipt, ARefusedPositionSendsNothingAtAll) {
-    struct Case {
-        const char* name;
-        std::function<void(Impl&)> spoil;
-        const char* named;
-    } cases[] = {
+    const Refusal cases[] = {
         {"CheckType 0", [](Impl& i) { i.CheckType.store(0); }, "CheckType"},
         {"CheckType 5", [](Impl& i) { i.CheckType.store(5); }, "CheckType"},
         {"Price 2^40", [](Impl& i) { i.Price.store(kFortyBits); }, "Price"},

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "device/protocol/range_checks.hpp"
 #include "tests/classic/marking/fs_fixture.hpp"
 #include "tools/codepage/code_pages.hpp"
 
@@ -31,15 +30,6 @@ constexpr std::int32_t kServerChecked = 0x04;
 constexpr std::int32_t kServerValid = 0x08;
 // The one TLV the emulated server answers (tag 2106, one byte).
 const Bytes kServerTlv{0x3A, 0x08, 0x01, 0x00, 0x0F};
-
-std::string invalidProperty(const char* name) {
-    try {
-        throwInvalidProperty(name);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 
 class Marking : public ::testing::TestWithParam<emu::Framing> {
 protected:
@@ -95,11 +85,7 @@ TEST_P(Marking, TheCheckWritesWhatTheStorageAndTheServerAnswered) {
 }
 
 TEST_P(Marking, TheCheckRefusesBeforeSending) {
-    struct Case {
-        const char* name;
-        std::function<void(Impl&)> spoil;
-        const char* named;
-    } cases[] = {
+    const Refusal cases[] = {
         {"ItemStatus 0", [](Impl& i) { i.ItemStatus.store(0); }, "ItemStatus"},
         {"ItemStatus 5", [](Impl& i) { i.ItemStatus.store(5); }, "ItemStatus"},
         {"CheckItemMode 1", [](Impl& i) { i.CheckItemMode.store(1); }, "CheckItemMode"},

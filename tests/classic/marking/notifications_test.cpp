@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "device/protocol/range_checks.hpp"
 #include "tests/classic/marking/fs_fixture.hpp"
 
 namespace orvanta::test {
@@ -18,15 +17,6 @@ using Impl = classic_interface::Impl;
 
 constexpr std::uint16_t kConfirm = 0xFF73;
 constexpr std::uint32_t kNumber = 0x89ABCDEF;
-
-std::string invalidProperty(const char* name) {
-    try {
-        throwInvalidProperty(name);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 
 // 300 bytes, every tenth of them 0.
 Bytes notificationData() {
