@@ -13,13 +13,13 @@ namespace {
 
 constexpr int kRounds = 15;
 
+}  // namespace
+
 std::unique_ptr<ZelmorFiscalPrinter> connectedDevice(const std::string& uri) {
     auto device = createFiscalPrinter(uri);
     if (device->nativePrinter()->connect().result != 0) return nullptr;
     return device;
 }
-
-}  // namespace
 
 void implAgainstFacadeRounds(benchmark::State& state, emulator::Framing framing, const ImplReceipt& throughImpl,
                              const FacadeReceipt& throughFacade) {

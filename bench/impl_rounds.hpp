@@ -6,6 +6,7 @@
 // The implementation object has a callback recorder attached to its change and touch callbacks
 // and has opened the day before the first round.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace orvanta::bench {
 // Each gives the first result that is not 0, or 0. `recorded` holds the callbacks' names.
 using ImplReceipt = std::function<int(classic_interface::Impl& impl, std::vector<std::string>& recorded)>;
 using FacadeReceipt = std::function<int(NativeFiscalPrinter& printer)>;
+
+// A device object connected to `uri`; none when the connection fails.
+std::unique_ptr<ZelmorFiscalPrinter> connectedDevice(const std::string& uri);
 
 void implAgainstFacadeRounds(benchmark::State& state, emulator::Framing framing, const ImplReceipt& throughImpl,
                              const FacadeReceipt& throughFacade);
