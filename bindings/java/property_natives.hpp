@@ -39,13 +39,19 @@ jobject getDate(JNIEnv* env, jlong handle) noexcept {
     return guarded(env, [&] { return toJavaDate(env, (object(handle).*Getter)()); });
 }
 
+// A setter of a value that a Java object carries: `from` reads it, raising when it cannot.
+template <auto Setter, class Value>
+void setFromObject(JNIEnv* env, jlong handle, jobject carrier, const char* nullText, bool (*from)(JNIEnv*, jobject, Value&)) noexcept {
+    if (carrier == nullptr) return throwJavaException(env, kNullPointerException, nullText);
+    guarded(env, [&] {
+        Value value{};
+        if (from(env, carrier, value)) (object(handle).*Setter)(value);
+    });
+}
+
 template <auto Setter>
 void setDate(JNIEnv* env, jlong handle, jobject date) noexcept {
-    if (date == nullptr) return throwJavaException(env, kNullPointerException, "null std::time_t");
-    guarded(env, [&] {
-        long long seconds = 0;
-        if (fromJavaDate(env, date, seconds)) (object(handle).*Setter)(seconds);
-    });
+    setFromObject<Setter, long long>(env, handle, date, "null std::time_t", fromJavaDate);
 }
 
 template <auto Getter>
@@ -55,11 +61,7 @@ jobject getBigInteger(JNIEnv* env, jlong handle) noexcept {
 
 template <auto Setter>
 void setBigInteger(JNIEnv* env, jlong handle, jobject number) noexcept {
-    if (number == nullptr) return throwJavaException(env, kNullPointerException, "BigInteger null");
-    guarded(env, [&] {
-        unsigned long long value = 0;
-        if (fromJavaBigInteger(env, number, value)) (object(handle).*Setter)(value);
-    });
+    setFromObject<Setter, unsigned long long>(env, handle, number, "BigInteger null", fromJavaBigInteger);
 }
 
 template <auto Getter>
