@@ -104,6 +104,13 @@ public:
     void autoOpenSession();
     // The print-destination byte of the print commands, from the six destination flags.
     std::uint8_t printFlags() const;
+    // Prints StringForPrinting in `font`, cut into pieces of the font's line width (of 255
+    // bytes on kind-1 registers) after its conversion to the register's code page. An empty
+    // text sends nothing.
+    void doPrintStringWithWrap(std::uint32_t font);
+    // The encoding of the structured requisite under construction, which is discarded first
+    // (also when it is too long to encode). There must be one.
+    std::vector<std::uint8_t> releaseStlvBytes();
 
     // Writes the fiscal-storage operations share.
     //
