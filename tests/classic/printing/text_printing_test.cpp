@@ -10,9 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "device/protocol/native_fiscal_printer.hpp"
-#include "device/protocol/range_checks.hpp"
 #include "tests/classic/receipts/request_bytes.hpp"
 #include "tests/support/emulated_classic.hpp"
+#include "texts/language.hpp"
+#include "texts/message_formats.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -21,14 +22,8 @@ using Impl = classic_interface::Impl;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = CallbackRecorder::Kind;
 
-std::string invalidProperty(const char* name) {
-    try {
-        throwInvalidProperty(name);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+// The text of -9 for a property, in the process's language.
+std::string invalidProperty(const char* name) { return formatMessage(10, currentLanguage(), name); }
 
 // 576 dots in characters of 18: 32 a line.
 constexpr emu::FontMetrics kThirtyTwo{576, 18, 24};

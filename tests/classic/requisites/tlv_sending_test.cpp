@@ -14,8 +14,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "device/protocol/range_checks.hpp"
 #include "tests/support/emulated_classic.hpp"
+#include "texts/language.hpp"
+#include "texts/message_formats.hpp"
 #include "tools/codepage/code_pages.hpp"
 
 namespace orvanta::test {
@@ -40,14 +41,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-std::string invalidProperty(const char* name) {
-    try {
-        throwInvalidProperty(name);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+// The text of -9 for a property, in the process's language.
+std::string invalidProperty(const char* name) { return formatMessage(10, currentLanguage(), name); }
 
 // A receipt open in the storage with one position registered, so that both writes are taken.
 void receiptWithPosition(emu::RegisterState& s) {
@@ -281,6 +276,13 @@ TEST_P(Requisites, AnOperationTagWithAMarkedProductCodeMarksThePosition) {
     ASSERT_EQ(run("FNSendTLVOperation", &Impl::FNSendTLVOperation), 0);
     EXPECT_FALSE(impl().productCodeSent);
 
+    // A structured requisite's own tag is never a product code.
+    impl().productCodeSent = true;
+    tag(1059, 8);
+    ASSERT_EQ(run("FNBeginSTLVTag", &Impl::FNBeginSTLVTag), 0);
+    ASSERT_EQ(run("FNSendSTLVTagOperation", &Impl::FNSendSTLVTagOperation), 0);
+    EXPECT_FALSE(impl().productCodeSent);
+
     // A refused send keeps what was there.
     impl().TLVData.store(tlv(1162, {0x44, 0x4D, 0x01}));
     ASSERT_EQ(run("FNSendTLVOperation", &Impl::FNSendTLVOperation), 0);
@@ -331,17 +333,10 @@ const EmailCase kEmailCases[] = {
 
 void PrintTo(const EmailCase& c, std::ostream* out) { *out << c.name; }
 
-class EmailRequisites : public testing::TestWithParam<EmailCase> {
+// A register with a receipt open, and what it stored and printed of the e-mail requisites.
+class EmailRegister {
 protected:
-    EmailRequisites() {
-        const EmailCase& c = GetParam();
-        classic.control(std::string("model ") + c.model);
-        classic.emulator().model().with([&](emu::RegisterState& s) {
-            receiptWithPosition(s);
-            s.settings.tables.set(c.table, 1, c.field, {static_cast<std::uint8_t>(c.setting)});
-        });
-        classic.connect();
-    }
+    EmailRegister() { classic.emulator().model().with(receiptWithPosition); }
     Impl& impl() { return classic.impl(); }
     int run(const char* name, void (Impl::*operation)()) { return classic.run(name, operation); }
     std::vector<std::string> printed() {
@@ -353,6 +348,20 @@ protected:
     }
 
     EmulatedClassic classic;
+};
+
+// The register of the case's model kind with the case's print setting, read afresh.
+class EmailRequisites : public EmailRegister, public testing::TestWithParam<EmailCase> {
+protected:
+    EmailRequisites() {
+        const EmailCase& c = GetParam();
+        classic.control(std::string("model ") + c.model);
+        classic.emulator().model().with([&](emu::RegisterState& s) {
+            receiptWithPosition(s);
+            s.settings.tables.set(c.table, 1, c.field, {static_cast<std::uint8_t>(c.setting)});
+        });
+        classic.connect();
+    }
 };
 
 TEST_P(EmailRequisites, TheRequisiteIsStoredAndPrintedAsTheRegisterSays) {
@@ -397,21 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, EmailRequisites, testing::ValuesIn(kEmailCase
                              return name;
                          });
 
-class EmailPrinting : public testing::Test {
-protected:
-    EmailPrinting() { classic.emulator().model().with(receiptWithPosition); }
-    Impl& impl() { return classic.impl(); }
-    int run(const char* name, void (Impl::*operation)()) { return classic.run(name, operation); }
-    std::vector<std::string> printed() {
-        return classic.emulator().model().with([](emu::RegisterState& s) { return s.printer.texts(emu::PrintKind::LineWithFont); });
-    }
-    Bytes lastWrite() {
-        const auto found = classic.device().requestsOf(0xFF0C);
-        return found.empty() ? Bytes{} : Bytes(found.back().request.begin() + kTlvAt, found.back().request.end());
-    }
-
-    EmulatedClassic classic;
-};
+class EmailPrinting : public EmailRegister, public testing::Test {};
 
 TEST_F(EmailPrinting, TwoSlashesStoreTheAddressWithoutThemAndPrintNothing) {
     impl().CustomerEmail.store("//buyer@example.ru");
