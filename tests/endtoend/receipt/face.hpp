@@ -1,0 +1,25 @@
+#pragma once
+// One face of the library: the way a program in one language reaches a driver object. Each
+// face plays a script on one fresh driver object of its own and hands back its transcript.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/endtoend/receipt/script.hpp"
+
+namespace orvanta::endtoend {
+
+using Transcript = std::vector<std::string>;
+
+class Face {
+public:
+    virtual ~Face() = default;
+    // Plays the steps in order on one driver object, which lives until the face is destroyed,
+    // so that a later script goes on where the last one stopped.
+    virtual Transcript play(const Script& script) = 0;
+};
+
+// The C++ class `classic_interface`, from the public header.
+std::unique_ptr<Face> cppFace();
+
+}  // namespace orvanta::endtoend

@@ -1,0 +1,193 @@
+// The receipt a POS program sells, played through every face of the library against the
+// register emulator on the real wire: each face on a register of its own, whose journal shows
+// what reached it. Every face must leave the same commands there and read the same outputs.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "emulator/control/control_server.hpp"
+#include "emulator/emulator.hpp"
+#include "emulator/model/register_state.hpp"
+#include "tests/endtoend/receipt/face.hpp"
+
+namespace orvanta::endtoend {
+namespace {
+
+namespace emu = orvanta::emulator;
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAreArray;
+
+struct FaceRow {
+    const char* name;
+    std::function<std::unique_ptr<Face>()> make;
+};
+
+// Every face of the library, one row each.
+const std::vector<FaceRow>& faces() {
+    static const std::vector<FaceRow> rows = {
+        {"cpp", cppFace},
+    };
+    return rows;
+}
+
+enum class Port { Tcp, Pty };
+struct Road {
+    const char* name;
+    emu::Framing framing;
+    Port port;
+};
+
+// A fresh register of its own for one face: on a free loopback port or a pseudo-terminal.
+class Register {
+public:
+    explicit Register(const Road& road) : emulator_(settings(road.framing)) {
+        // The register answers the error-text command and says so, so that a refusal reads
+        // the register's own text.
+        emulator_.model().with([](emu::RegisterState& s) { s.model.flags |= 1ULL << 36; });
+        const auto endpoint = road.port == Port::Pty ? emulator_.openPty() : emulator_.listenTcp();
+        uri_ = endpoint.uri + "&timeout=2000";
+    }
+
+    const std::string& uri() const { return uri_; }
+    void control(const std::string& line) { EXPECT_EQ(emu::ControlCommands(emulator_).execute(line), "OK\n") << line; }
+
+    // What reached the register over the face's one connection, unframed (so without the
+    // packet framing's sequence numbers).
+    std::vector<emu::RequestRecord> requests() const {
+        const auto journal = emulator_.waitForJournal(0, 1s);
+        return journal ? journal->requests() : std::vector<emu::RequestRecord>{};
+    }
+    std::vector<std::string> commands() const {
+        std::vector<std::string> found;
+        for (const auto& r : requests()) found.push_back(text(Bytes(r.request.begin(), r.request.end())));
+        return found;
+    }
+
+private:
+    static emu::EmulatorSettings settings(emu::Framing framing) {
+        emu::EmulatorSettings s;
+        s.framing = framing;
+        return s;
+    }
+
+    emu::Emulator emulator_;
+    std::string uri_;
+};
+
+// One face's run: its register, its driver object, and what it read.
+struct FaceRun {
+    explicit FaceRun(const Road& road, const FaceRow& face) : register_(road), face_(face.make()) {}
+    Transcript play(const Script& script) { return face_->play(script); }
+
+    Register register_;
+    std::unique_ptr<Face> face_;
+};
+
+Script operator+(Script a, const Script& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class EveryFace : public ::testing::TestWithParam<Road> {
+protected:
+    // Plays `script` (after connecting) through every face on a register of its own that
+    // `prepare` readies once connected; checks that all faces read and sent the same as the first; returns the first
+    // face's transcript.
+    Transcript playEverywhere(const Script& script,
+                              const std::function<void(Register&)>& prepare = {}) {
+        Transcript first;
+        std::vector<std::string> firstCommands;
+        for (const FaceRow& row : faces()) {
+            SCOPED_TRACE(row.name);
+            FaceRun run(GetParam(), row);
+            Transcript read = run.play(connectTo(run.register_.uri()));
+            // Faults are set once connected: connecting asks the register's state itself.
+            if (prepare) prepare(run.register_);
+            const Transcript rest = run.play(script);
+            read.insert(read.end(), rest.begin(), rest.end());
+            if (&row == &faces().front()) {
+                first = read;
+                firstCommands = run.register_.commands();
+                lastRequests_ = run.register_.requests();
+            } else {
+                EXPECT_THAT(read, ElementsAreArray(first));
+                EXPECT_THAT(run.register_.commands(), ElementsAreArray(firstCommands));
+            }
+        }
+        return first;
+    }
+
+    std::vector<emu::RequestRecord> lastRequests_;
+};
+
+TEST_P(EveryFace, SellsTheReceipt) {
+    const Transcript read = playEverywhere(receipt());
+    EXPECT_THAT(read, ElementsAreArray({"Connect -> 0", "Connected = true", "OpenSession -> 0", "Sale -> 0",
+                                        "Sale -> 0", "CloseCheck -> 0", "Change = 7470", "GetECRStatus -> 0",
+                                        "OpenDocumentNumber = 2", "PrintReportWithCleaning -> 0"}));
+    // The item names went out in the register's code page, whatever text type the face took.
+    std::vector<std::string> sold;
+    for (const auto& r : lastRequests_)
+        if (r.code == 0x80) sold.push_back(text(Bytes(r.request.begin(), r.request.end())));
+    ASSERT_EQ(sold.size(), 2u);
+    const auto names = itemNamesInRegisterCodePage();
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_THAT(sold[i], ::testing::HasSubstr(text(names[i])));
+}
+
+TEST_P(EveryFace, ReadsTheStateAlike) {
+    const Transcript read = playEverywhere(ecrStatus());
+    EXPECT_THAT(read, Contains("GetECRStatus -> 0"));
+    EXPECT_THAT(read, Contains("ECRModeDescription = Day closed"));
+}
+
+// The failure's code and the driver's text of it, and the register's own text where it gave one.
+Script failure(Script steps) {
+    return steps + Script{get("ResultCode"), get("ResultCodeDescription"), get("ErrorDescription")};
+}
+
+TEST_P(EveryFace, ReportsARefusalWithTheRegistersOwnText) {
+    const Transcript read = playEverywhere(
+        failure({call("OpenSession"), set("StringForPrinting", std::string("Хлеб")), set("Quantity", 1.0),
+                 set("Price", 100LL), call("Sale")}),
+        [](Register& r) {
+            r.control("error-text 114 Нет такого товара");
+            r.control("fault result code=80 value=114");
+        });
+    EXPECT_THAT(read, Contains("Sale -> 114"));
+    EXPECT_THAT(read, Contains("ResultCodeDescription = Command is not supported in this submode"));
+    EXPECT_THAT(read, Contains("ErrorDescription = Нет такого товара"));
+}
+
+TEST_P(EveryFace, ReportsAnAnswerToAnotherCommand) {
+    const Transcript read = playEverywhere(failure({call("GetECRStatus")}),
+                                           [](Register& r) { r.control("fault wrong-code code=11"); });
+    EXPECT_THAT(read, Contains("GetECRStatus -> -11"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EveryFace,
+                         ::testing::Values(Road{"V2OverTcp", emu::Framing::V2, Port::Tcp},
+                                           Road{"V1OverPty", emu::Framing::V1, Port::Pty}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A link that drops mid-answer: the operation fails with -1 and the object says it is no longer
+// connected. Over TCP, where the register can close the link.
+class DroppedLink : public EveryFace {};
+
+TEST_P(DroppedLink, FailsWithMinusOneAndLeavesTheObjectDisconnected) {
+    const Transcript read = playEverywhere(failure({call("GetECRStatus"), get("Connected")}),
+                                           [](Register& r) { r.control("fault close-mid-answer code=11 sticky"); });
+    EXPECT_THAT(read, Contains("GetECRStatus -> -1"));
+    EXPECT_THAT(read, Contains("Connected = false"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DroppedLink, ::testing::Values(Road{"V2OverTcp", emu::Framing::V2, Port::Tcp}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvanta::endtoend

@@ -1,0 +1,62 @@
+#include "tests/endtoend/receipt/script.hpp"
+
+#include <cstdio>
+
+namespace orvanta::endtoend {
+
+std::string callLine(const std::string& operation, int result) { return operation + " -> " + std::to_string(result); }
+
+std::string readLine(const std::string& property, const Value& value) { return property + " = " + text(value); }
+
+std::string text(const Value& value) {
+    struct Show {
+        std::string operator()(bool v) const { return v ? "true" : "false"; }
+        std::string operator()(long long v) const { return std::to_string(v); }
+        std::string operator()(double v) const {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.6g", v);
+            return buffer;
+        }
+        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(const Bytes& v) const {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            std::string hex;
+            for (const auto b : v) hex += {digits[b >> 4], digits[b & 15]};
+            return hex;
+        }
+    };
+    return std::visit(Show{}, value);
+}
+
+Script connectTo(const std::string& uri) {
+    // The system administrator's password, which a fresh register has.
+    return {set("ConnectionURI", uri), set("Password", 30LL), call("Connect"), get("Connected")};
+}
+
+Script receipt() {
+    Script s = {call("OpenSession")};
+    struct Item {
+        const char* name;
+        long long price;
+        double quantity;
+    };
+    for (const Item& item : {Item{"Хлеб ржаной", 4550, 1}, Item{"Молоко 3,2%", 8990, 2}}) {
+        s.insert(s.end(), {set("StringForPrinting", std::string(item.name)), set("Quantity", item.quantity),
+                           set("Price", item.price), set("Department", 1LL), set("Tax1", 1LL), call("Sale")});
+    }
+    s.insert(s.end(), {set("Summ1", 30000LL), set("Tax1", 0LL), set("StringForPrinting", std::string("Спасибо!")),
+                       call("CloseCheck"), get("Change"), call("GetECRStatus"), get("OpenDocumentNumber"),
+                       call("PrintReportWithCleaning")});
+    return s;
+}
+
+Script ecrStatus() {
+    return {call("GetECRStatus"), get("ECRMode"), get("ECRModeDescription"), get("UDescription"), get("Date")};
+}
+
+std::vector<Bytes> itemNamesInRegisterCodePage() {
+    return {{0xD5, 0xEB, 0xE5, 0xE1, 0x20, 0xF0, 0xE6, 0xE0, 0xED, 0xEE, 0xE9},
+            {0xCC, 0xEE, 0xEB, 0xEE, 0xEA, 0xEE, 0x20, 0x33, 0x2C, 0x32, 0x25}};
+}
+
+}  // namespace orvanta::endtoend
