@@ -2,41 +2,14 @@
 // `classic_interface` that the public header declares.
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <type_traits>
 
 #include "classic_interface.h"
 #include "tests/endtoend/receipt/face.hpp"
+#include "tests/endtoend/receipt/values.hpp"
 
 namespace orvanta::endtoend {
 namespace {
-
-// A script's value in the type of the member it goes to.
-template <typename T>
-T as(const Value& value) {
-    return std::visit(
-        [](const auto& v) -> T {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_arithmetic_v<T> && std::is_arithmetic_v<V>)
-                return static_cast<T>(v);
-            else if constexpr (std::is_convertible_v<V, T>)
-                return v;
-            else
-                throw std::invalid_argument("a script value of another type than the property's");
-        },
-        value);
-}
-
-// A member's value as the script reads it: every integer as a long long, so that an unsigned
-// number above 2^31 stays non-negative.
-template <typename T>
-Value toValue(const T& v) {
-    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
-                  std::is_same_v<T, Bytes>)
-        return v;
-    else
-        return static_cast<long long>(v);
-}
 
 struct Property {
     std::function<Value(const classic_interface&)> get;
@@ -55,38 +28,31 @@ Property readWrite() {
             [](classic_interface& ci, const Value& v) { (ci.*Setter)(as<T>(v)); }};
 }
 
-#define ORVANTA_RO(Name) {#Name, readOnly<&classic_interface::Get_##Name>()}
-#define ORVANTA_RW(Name) {#Name, readWrite<&classic_interface::Get_##Name, &classic_interface::Set_##Name>()}
-
+#define ORVANTA_RO(Name) {#Name, readOnly<&classic_interface::Get_##Name>()},
+#define ORVANTA_RW(Name) {#Name, readWrite<&classic_interface::Get_##Name, &classic_interface::Set_##Name>()},
+#define ORVANTA_OPERATION(Name)
 const std::map<std::string, Property>& properties() {
     static const std::map<std::string, Property> table = {
-        ORVANTA_RW(ConnectionURI), ORVANTA_RW(Password),   ORVANTA_RW(StringForPrinting), ORVANTA_RW(Quantity),
-        ORVANTA_RW(Price),         ORVANTA_RW(Department), ORVANTA_RW(Tax1),              ORVANTA_RW(Summ1),
-        ORVANTA_RO(Change),        ORVANTA_RO(OpenDocumentNumber), ORVANTA_RO(ECRMode),   ORVANTA_RO(ECRModeDescription),
-        ORVANTA_RO(UDescription),  ORVANTA_RW(Date),       ORVANTA_RO(ResultCode),        ORVANTA_RO(ResultCodeDescription), ORVANTA_RO(ErrorDescription),
-        ORVANTA_RW(Connected),     ORVANTA_RW(TLVData),    ORVANTA_RW(DocumentNumber),
+#include "tests/endtoend/receipt/face_members.inc"
     };
     return table;
 }
-
 #undef ORVANTA_RO
 #undef ORVANTA_RW
+#undef ORVANTA_OPERATION
 
+#define ORVANTA_RO(Name)
+#define ORVANTA_RW(Name)
+#define ORVANTA_OPERATION(Name) {#Name, &classic_interface::Name},
 const std::map<std::string, int (classic_interface::*)()>& operations() {
     static const std::map<std::string, int (classic_interface::*)()> table = {
-        {"Connect", &classic_interface::Connect},
-        {"Disconnect", &classic_interface::Disconnect},
-        {"OpenSession", &classic_interface::OpenSession},
-        {"Sale", &classic_interface::Sale},
-        {"CloseCheck", &classic_interface::CloseCheck},
-        {"GetECRStatus", &classic_interface::GetECRStatus},
-        {"PrintReportWithCleaning", &classic_interface::PrintReportWithCleaning},
-        {"FNSendTLV", &classic_interface::FNSendTLV},
-        {"FNFindDocument", &classic_interface::FNFindDocument},
-        {"FNGetStatus", &classic_interface::FNGetStatus},
+#include "tests/endtoend/receipt/face_members.inc"
     };
     return table;
 }
+#undef ORVANTA_RO
+#undef ORVANTA_RW
+#undef ORVANTA_OPERATION
 
 class CppFace : public Face {
 public:

@@ -21,5 +21,7 @@ public:
 
 // The C++ class `classic_interface`, from the public header.
 std::unique_ptr<Face> cppFace();
+// The C functions of the public C header, on a handle.
+std::unique_ptr<Face> cFace();
 
 }  // namespace orvanta::endtoend

@@ -32,6 +32,7 @@ struct FaceRow {
 const std::vector<FaceRow>& faces() {
     static const std::vector<FaceRow> rows = {
         {"cpp", cppFace},
+        {"c", cFace},
     };
     return rows;
 }
@@ -55,6 +56,7 @@ public:
     }
 
     const std::string& uri() const { return uri_; }
+    void change(const std::function<void(emu::RegisterState&)>& edit) { emulator_.model().with(edit); }
     void control(const std::string& line) { EXPECT_EQ(emu::ControlCommands(emulator_).execute(line), "OK\n") << line; }
 
     // What reached the register over the face's one connection, unframed (so without the
@@ -89,6 +91,14 @@ struct FaceRun {
     std::unique_ptr<Face> face_;
 };
 
+// The register's clock runs on between the faces' runs: their dates are compared to the day.
+Transcript toTheDay(Transcript read) {
+    const std::string date = "Date = ";
+    for (auto& line : read)
+        if (line.rfind(date, 0) == 0) line = date + "day " + std::to_string(std::stoll(line.substr(date.size())) / 86400);
+    return read;
+}
+
 Script operator+(Script a, const Script& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -112,11 +122,11 @@ protected:
             const Transcript rest = run.play(script);
             read.insert(read.end(), rest.begin(), rest.end());
             if (&row == &faces().front()) {
-                first = read;
+                first = toTheDay(read);
                 firstCommands = run.register_.commands();
                 lastRequests_ = run.register_.requests();
             } else {
-                EXPECT_THAT(read, ElementsAreArray(first));
+                EXPECT_THAT(toTheDay(read), ElementsAreArray(first));
                 EXPECT_THAT(run.register_.commands(), ElementsAreArray(firstCommands));
             }
         }
@@ -147,14 +157,34 @@ TEST_P(EveryFace, ReadsTheStateAlike) {
 }
 
 // The failure's code and the driver's text of it, and the register's own text where it gave one.
+TEST_P(EveryFace, ReadsAFiscalStorageDocumentNumberAbove2To31AsNonNegative) {
+    const Transcript read = playEverywhere({call("FNGetStatus"), get("DocumentNumber")}, [](Register& r) {
+        r.change([](emu::RegisterState& s) { s.fs.lastDocumentNumber = 0x80000005; });
+    });
+    EXPECT_THAT(read, Contains("DocumentNumber = 2147483653"));
+}
+
+// One TLV (tag 1008, an e-mail address) added to the shift-opening document between its start
+// and its issue: the same bytes reach the register whatever the face's byte type.
+TEST_P(EveryFace, SendsTlvDataAsTheSameBytes) {
+    const Bytes email = {0xF0, 0x03, 0x07, 0x00, 'a', '@', 'b', '.', 'r', 'u', '!'};
+    const Transcript read = playEverywhere({call("FNBeginOpenSession"), set("TLVData", email), call("FNSendTLV"),
+                                            get("TLVData"), call("FNOpenSession")});
+    EXPECT_THAT(read, Contains("FNSendTLV -> 0"));
+    std::vector<std::string> sent;
+    for (const auto& r : lastRequests_)
+        if (r.code == 0xFF0C) sent.push_back(text(Bytes(r.request.begin(), r.request.end())));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_THAT(sent[0], ::testing::EndsWith(text(email)));
+}
+
 Script failure(Script steps) {
     return steps + Script{get("ResultCode"), get("ResultCodeDescription"), get("ErrorDescription")};
 }
 
 TEST_P(EveryFace, ReportsARefusalWithTheRegistersOwnText) {
     const Transcript read = playEverywhere(
-        failure({call("OpenSession"), set("StringForPrinting", std::string("Хлеб")), set("Quantity", 1.0),
-                 set("Price", 100LL), call("Sale")}),
+        failure(Script{call("OpenSession")} + sell("Хлеб", 100, 1)),
         [](Register& r) {
             r.control("error-text 114 Нет такого товара");
             r.control("fault result code=80 value=114");

@@ -33,6 +33,11 @@ Script connectTo(const std::string& uri) {
     return {set("ConnectionURI", uri), set("Password", 30LL), call("Connect"), get("Connected")};
 }
 
+Script sell(const std::string& name, long long price, double quantity) {
+    return {set("StringForPrinting", name), set("Quantity", quantity), set("Price", price), set("Department", 1LL),
+            set("Tax1", 1LL), call("Sale")};
+}
+
 Script receipt() {
     Script s = {call("OpenSession")};
     struct Item {
@@ -41,8 +46,8 @@ Script receipt() {
         double quantity;
     };
     for (const Item& item : {Item{"Хлеб ржаной", 4550, 1}, Item{"Молоко 3,2%", 8990, 2}}) {
-        s.insert(s.end(), {set("StringForPrinting", std::string(item.name)), set("Quantity", item.quantity),
-                           set("Price", item.price), set("Department", 1LL), set("Tax1", 1LL), call("Sale")});
+        const Script sale = sell(item.name, item.price, item.quantity);
+        s.insert(s.end(), sale.begin(), sale.end());
     }
     s.insert(s.end(), {set("Summ1", 30000LL), set("Tax1", 0LL), set("StringForPrinting", std::string("Спасибо!")),
                        call("CloseCheck"), get("Change"), call("GetECRStatus"), get("OpenDocumentNumber"),

@@ -34,6 +34,8 @@ std::string text(const Value& value);
 
 // The script connects through `uri` acting as the system administrator, and ends connected.
 Script connectTo(const std::string& uri);
+// One item sold in department 1 with tax 1; the name is UTF-8.
+Script sell(const std::string& name, long long price, double quantity);
 // The main job: open the shift, sell two items with Cyrillic names, close the receipt with a
 // cash payment, read the change and the document number, close the shift.
 Script receipt();
