@@ -14,8 +14,7 @@ using Transcript = std::vector<std::string>;
 class Face {
 public:
     virtual ~Face() = default;
-    // Plays the steps in order on one driver object, which lives until the face is destroyed,
-    // so that a later script goes on where the last one stopped.
+    // Plays the steps in order on a fresh driver object of the face's own.
     virtual Transcript play(const Script& script) = 0;
 };
 
@@ -23,5 +22,7 @@ public:
 std::unique_ptr<Face> cppFace();
 // The C functions of the public C header, on a handle.
 std::unique_ptr<Face> cFace();
+// The jar's Java `classic_interface`, in a JVM of its own.
+std::unique_ptr<Face> javaFace();
 
 }  // namespace orvanta::endtoend

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -33,6 +34,9 @@ const std::vector<FaceRow>& faces() {
     static const std::vector<FaceRow> rows = {
         {"cpp", cppFace},
         {"c", cFace},
+#if ORVANTA_JAVA_FACE
+        {"java", javaFace},
+#endif
     };
     return rows;
 }
@@ -52,7 +56,9 @@ public:
         // the register's own text.
         emulator_.model().with([](emu::RegisterState& s) { s.model.flags |= 1ULL << 36; });
         const auto endpoint = road.port == Port::Pty ? emulator_.openPty() : emulator_.listenTcp();
-        uri_ = endpoint.uri + "&timeout=2000";
+        // A timeout a loaded machine cannot reach, so that no face resends a command the
+        // others sent once.
+        uri_ = endpoint.uri + "&timeout=10000";
     }
 
     const std::string& uri() const { return uri_; }
@@ -65,13 +71,33 @@ public:
         const auto journal = emulator_.waitForJournal(0, 1s);
         return journal ? journal->requests() : std::vector<emu::RequestRecord>{};
     }
+    // The requests in hex, with the UTC time of the stamp that connecting writes into the
+    // register's tables ("2026-12-28T01:14:37Z") put as "T": the faces run one after another.
     std::vector<std::string> commands() const {
         std::vector<std::string> found;
-        for (const auto& r : requests()) found.push_back(text(Bytes(r.request.begin(), r.request.end())));
+        for (const auto& r : requests()) found.push_back(text(withoutStampTime(Bytes(r.request.begin(), r.request.end()))));
         return found;
     }
 
 private:
+    static Bytes withoutStampTime(Bytes bytes) {
+        static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+        const auto matches = [&](std::size_t at) {
+            for (std::size_t i = 0; i < shape.size(); ++i) {
+                const auto c = static_cast<char>(bytes[at + i]);
+                if (shape[i] == 'd' ? (c < '0' || c > '9') : c != shape[i]) return false;
+            }
+            return true;
+        };
+        for (std::size_t at = 0; at + shape.size() <= bytes.size(); ++at)
+            if (matches(at)) {
+                bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(at + shape.size()));
+                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), 'T');
+            }
+        return bytes;
+    }
+
     static emu::EmulatorSettings settings(emu::Framing framing) {
         emu::EmulatorSettings s;
         s.framing = framing;
@@ -107,7 +133,7 @@ Script operator+(Script a, const Script& b) {
 class EveryFace : public ::testing::TestWithParam<Road> {
 protected:
     // Plays `script` (after connecting) through every face on a register of its own that
-    // `prepare` readies once connected; checks that all faces read and sent the same as the first; returns the first
+    // `prepare` readied (its faults on commands that connecting does not send); checks that all faces read and sent the same as the first; returns the first
     // face's transcript.
     Transcript playEverywhere(const Script& script,
                               const std::function<void(Register&)>& prepare = {}) {
@@ -116,11 +142,8 @@ protected:
         for (const FaceRow& row : faces()) {
             SCOPED_TRACE(row.name);
             FaceRun run(GetParam(), row);
-            Transcript read = run.play(connectTo(run.register_.uri()));
-            // Faults are set once connected: connecting asks the register's state itself.
             if (prepare) prepare(run.register_);
-            const Transcript rest = run.play(script);
-            read.insert(read.end(), rest.begin(), rest.end());
+            const Transcript read = run.play(connectTo(run.register_.uri()) + script);
             if (&row == &faces().front()) {
                 first = toTheDay(read);
                 firstCommands = run.register_.commands();
@@ -195,9 +218,9 @@ TEST_P(EveryFace, ReportsARefusalWithTheRegistersOwnText) {
 }
 
 TEST_P(EveryFace, ReportsAnAnswerToAnotherCommand) {
-    const Transcript read = playEverywhere(failure({call("GetECRStatus")}),
-                                           [](Register& r) { r.control("fault wrong-code code=11"); });
-    EXPECT_THAT(read, Contains("GetECRStatus -> -11"));
+    const Transcript read = playEverywhere(failure({call("Beep")}),
+                                           [](Register& r) { r.control("fault wrong-code code=13"); });
+    EXPECT_THAT(read, Contains("Beep -> -11"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, EveryFace,
@@ -210,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, EveryFace,
 class DroppedLink : public EveryFace {};
 
 TEST_P(DroppedLink, FailsWithMinusOneAndLeavesTheObjectDisconnected) {
-    const Transcript read = playEverywhere(failure({call("GetECRStatus"), get("Connected")}),
-                                           [](Register& r) { r.control("fault close-mid-answer code=11 sticky"); });
-    EXPECT_THAT(read, Contains("GetECRStatus -> -1"));
+    const Transcript read = playEverywhere(failure({call("Beep"), get("Connected")}),
+                                           [](Register& r) { r.control("fault close-mid-answer code=13 sticky"); });
+    EXPECT_THAT(read, Contains("Beep -> -1"));
     EXPECT_THAT(read, Contains("Connected = false"));
 }
 

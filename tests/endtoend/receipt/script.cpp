@@ -28,6 +28,16 @@ std::string text(const Value& value) {
     return std::visit(Show{}, value);
 }
 
+std::string scriptLine(const Step& step) {
+    static const char* const types[] = {"bool", "int", "double", "text", "bytes"};
+    switch (step.kind) {
+    case Step::Kind::Set: return "set\t" + step.name + "\t" + types[step.value.index()] + "\t" + text(step.value);
+    case Step::Kind::Call: return "call\t" + step.name;
+    case Step::Kind::Get: return "get\t" + step.name;
+    }
+    return {};
+}
+
 Script connectTo(const std::string& uri) {
     // The system administrator's password, which a fresh register has.
     return {set("ConnectionURI", uri), set("Password", 30LL), call("Connect"), get("Connected")};

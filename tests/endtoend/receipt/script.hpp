@@ -32,6 +32,11 @@ std::string readLine(const std::string& property, const Value& value);
 // A value as the transcript shows it: numbers in decimal, bytes in hex, texts as they are.
 std::string text(const Value& value);
 
+// A step as a line of text, for a face played in another process: "set NAME TYPE VALUE"
+// (TYPE bool, int, double, text or bytes, the value as `text` shows it), "call NAME",
+// "get NAME", tab-separated.
+std::string scriptLine(const Step& step);
+
 // The script connects through `uri` acting as the system administrator, and ends connected.
 Script connectTo(const std::string& uri);
 // One item sold in department 1 with tax 1; the name is UTF-8.
