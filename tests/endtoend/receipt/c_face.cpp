@@ -81,15 +81,10 @@ public:
     CFace& operator=(const CFace&) = delete;
 
     Transcript play(const Script& script) override {
-        Transcript out;
-        for (const Step& step : script) {
-            switch (step.kind) {
-            case Step::Kind::Set: properties().at(step.name).set(handle_, step.value); break;
-            case Step::Kind::Get: out.push_back(readLine(step.name, properties().at(step.name).get(handle_))); break;
-            case Step::Kind::Call: out.push_back(callLine(step.name, operations().at(step.name)(handle_))); break;
-            }
-        }
-        return out;
+        return playThrough({[&](const std::string& name, const Value& v) { properties().at(name).set(handle_, v); },
+                            [&](const std::string& name) { return properties().at(name).get(handle_); },
+                            [&](const std::string& name) { return operations().at(name)(handle_); }},
+                           script);
     }
 
 private:

@@ -57,15 +57,10 @@ const std::map<std::string, int (classic_interface::*)()>& operations() {
 class CppFace : public Face {
 public:
     Transcript play(const Script& script) override {
-        Transcript out;
-        for (const Step& step : script) {
-            switch (step.kind) {
-            case Step::Kind::Set: properties().at(step.name).set(driver_, step.value); break;
-            case Step::Kind::Get: out.push_back(readLine(step.name, properties().at(step.name).get(driver_))); break;
-            case Step::Kind::Call: out.push_back(callLine(step.name, (driver_.*operations().at(step.name))())); break;
-            }
-        }
-        return out;
+        return playThrough({[&](const std::string& name, const Value& v) { properties().at(name).set(driver_, v); },
+                            [&](const std::string& name) { return properties().at(name).get(driver_); },
+                            [&](const std::string& name) { return (driver_.*operations().at(name))(); }},
+                           script);
     }
 
 private:

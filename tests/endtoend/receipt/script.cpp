@@ -1,5 +1,7 @@
 #include "tests/endtoend/receipt/script.hpp"
 
+#include "tests/endtoend/receipt/face.hpp"
+
 #include <cstdio>
 
 namespace orvanta::endtoend {
@@ -36,6 +38,18 @@ std::string scriptLine(const Step& step) {
     case Step::Kind::Get: return "get\t" + step.name;
     }
     return {};
+}
+
+Transcript playThrough(const NamedMembers& members, const Script& script) {
+    Transcript out;
+    for (const Step& step : script) {
+        switch (step.kind) {
+        case Step::Kind::Set: members.set(step.name, step.value); break;
+        case Step::Kind::Get: out.push_back(readLine(step.name, members.get(step.name))); break;
+        case Step::Kind::Call: out.push_back(callLine(step.name, members.call(step.name))); break;
+        }
+    }
+    return out;
 }
 
 Script connectTo(const std::string& uri) {
