@@ -20,6 +20,8 @@ endforeach()
 
 # The installed library has no runpath: it needs nothing outside the system's library path.
 install(TARGETS classic_orvanta EXPORT classic_orvanta_targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The JSON-RPC target apart, so that the package loads it only where Boost.JSON is found.
+install(TARGETS classic_orvanta_json_rpc EXPORT classic_orvanta_json_rpc_targets)
 install(TARGETS orvanta-emulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install_jar(classic_orvanta_jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 
@@ -35,6 +37,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/classic/classic_interface.h ${PROJECT_SOURCE
 
 install(EXPORT classic_orvanta_targets NAMESPACE classic_orvanta:: DESTINATION ${ORVANTA_PACKAGE_DIR}
         FILE classic_orvanta-targets.cmake)
+install(EXPORT classic_orvanta_json_rpc_targets NAMESPACE classic_orvanta:: DESTINATION ${ORVANTA_PACKAGE_DIR}
+        FILE classic_orvanta-json_rpc-targets.cmake)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/classic_orvanta-config.cmake.in
   ${PROJECT_BINARY_DIR}/package/classic_orvanta-config.cmake INSTALL_DESTINATION ${ORVANTA_PACKAGE_DIR}
   NO_SET_AND_CHECK_MACRO)

@@ -31,3 +31,10 @@ include(GNUInstallDirs)
 target_link_libraries(classic_orvanta INTERFACE $<BUILD_INTERFACE:classic_orvanta_headers>)
 target_include_directories(classic_orvanta INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/classic_orvanta>)
+
+# The JSON-RPC entry point lives in the library too; it takes and gives Boost.JSON values, so
+# whoever calls it links Boost.JSON, of the Boost the library is built with.
+add_library(classic_orvanta_json_rpc INTERFACE)
+add_library(classic_orvanta::json_rpc ALIAS classic_orvanta_json_rpc)
+set_target_properties(classic_orvanta_json_rpc PROPERTIES EXPORT_NAME json_rpc)
+target_link_libraries(classic_orvanta_json_rpc INTERFACE classic_orvanta Boost::json)

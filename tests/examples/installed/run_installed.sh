@@ -98,6 +98,13 @@ check_version "$version" accepted
 check_version 1.7 refused
 check_version 2 refused
 check_version 0.9 refused
+# The JSON-RPC target comes with Boost.JSON, asked for or not.
+for components in "" json_rpc; do
+  out=$dir/find-components-$components
+  cmake -S "$here/find_version" -B "$out" -DWANTED=1.6 -DCOMPONENTS="$components" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$out.log" 2>&1 || { cat "$out.log"; fail "find_package(... COMPONENTS $components) failed"; }
+  grep -q "json_rpc target: yes" "$out.log" || { cat "$out.log"; fail "no classic_orvanta::json_rpc (COMPONENTS $components)"; }
+done
 
 # Builds the example's programs against the prefix: the C++ one with CMake, the C one with
 # pkg-config.
@@ -108,6 +115,7 @@ build_programs() {
     >"$out/cmake.log" 2>&1 || { cat "$out/cmake.log"; fail "the example does not configure against $at"; }
   cmake --build "$out/cmake" >>"$out/cmake.log" 2>&1 || { cat "$out/cmake.log"; fail "the example does not build against $at"; }
   programs=("$out/cmake/standalone")
+  json_rpc_program=$out/cmake/standalone-json-rpc
   export PKG_CONFIG_PATH=$at/$libdir/pkgconfig
   [ "$(pkg-config --modversion classic_orvanta)" = "$version" ] || fail "pkg-config reads another version"
   # shellcheck disable=SC2046,SC2086  # the flags are words
@@ -144,11 +152,15 @@ run_programs() {
     source "$here/../../support/emulator_program.sh"
     start_emulator "$at/bin/orvanta-emulator" --tcp 0
     uri=$(printed_uri '^tcp://127\.0\.0\.1')
-    for program in "${programs[@]}"; do
+    for program in "${programs[@]}" "$json_rpc_program"; do
       LD_LIBRARY_PATH=$at/$libdir "$program" "$uri&timeout=10000" >"$program.out" 2>&1 ||
         { cat "$program.out"; fail "$program failed"; }
     done
   )
+  cat "$json_rpc_program.out"
+  for line in "Set_ConnectionURI: null" "Connect: 0" "GetDeviceMetrics: 0" 'Get_UDescription: "ORVANTA EMULATOR"' "Beep: 0"; do
+    grep -qxF "$line" "$json_rpc_program.out" || fail "$json_rpc_program did not print '$line'"
+  done
   for program in "${programs[@]}"; do
     cat "$program.out"
     for line in "Connect: 0 No errors" "GetDeviceMetrics: 0 No errors" "model: 0 ORVANTA EMULATOR" "Beep: 0 No errors"; do
