@@ -37,7 +37,8 @@ function(orvanta_catalogue)
   set(ORVANTA_C_FUNCTION_SOURCES ${c_function_files} PARENT_SCOPE)
   # The Java binding's sources (emit_java.py: JAVA_SOURCES, NATIVE_SOURCES).
   set(java_sources ${out}/java/classic_orvantaJNI.java ${out}/java/classic_interface.java)
-  set(java_natives ${out}/java_natives_members.cpp)
+  set(java_natives ${out}/java_natives_members.cpp ${out}/java_natives_properties_1.cpp
+      ${out}/java_natives_properties_2.cpp ${out}/java_natives_properties_3.cpp ${out}/java_natives_properties_4.cpp)
   list(APPEND faces ${java_sources} ${java_natives})
   add_custom_command(
     OUTPUT ${out}/catalogue.stamp

@@ -147,12 +147,16 @@ TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
         EXPECT_NE(properties.find(text), std::string::npos) << text;
 
     // In byte order: the C names (Beep to Get_Mode), the Java natives' names (every operation,
-    // irregular member and constant, the three callbacks and the three object natives, as JNI
-    // spells them), the rest of the C names (Set_Alpha to Supported), then the C++ ones.
+    // irregular member, getter, setter and constant, the three callbacks and the three object
+    // natives, as JNI spells them), the rest of the C names (Set_Alpha to Supported), then the
+    // C++ ones.
     const std::string java = "Java_zelmor_orvanta_classic_1interface_classic_1orvantaJNI_";
     std::string javaExpected;
-    for (const char* method : {"classic_1interface_1Beep", "classic_1interface_1BeepAgain", "classic_1interface_1Nothing",
-                               "classic_1interface_1Supported", "classic_1interface_1TMode_1mode_1off_1get",
+    for (const char* method : {"classic_1interface_1Beep", "classic_1interface_1BeepAgain", "classic_1interface_1Get_1Alpha",
+                               "classic_1interface_1Get_1Beta", "classic_1interface_1Get_1Build", "classic_1interface_1Get_1Gamma",
+                               "classic_1interface_1Get_1Host", "classic_1interface_1Get_1Mode", "classic_1interface_1Nothing",
+                               "classic_1interface_1Set_1Alpha", "classic_1interface_1Set_1Gamma", "classic_1interface_1Set_1Host",
+                               "classic_1interface_1Set_1Mode", "classic_1interface_1Supported", "classic_1interface_1TMode_1mode_1off_1get",
                                "classic_1interface_1TMode_1mode_1on_1get", "classic_1interface_1XX_1High_1get",
                                "classic_1interface_1XX_1Low_1get", "classic_1interface_1setLogCallback",
                                "classic_1interface_1setPropertyChangedCallback", "classic_1interface_1setPropertyTouchedCallback",
