@@ -25,6 +25,8 @@ find_package(PNG REQUIRED)
 add_library(orvanta_cimg INTERFACE)
 target_include_directories(orvanta_cimg SYSTEM INTERFACE ${CIMG_INCLUDE_DIR})
 target_link_libraries(orvanta_cimg INTERFACE PNG::PNG)
+# zlib: PNG image data is inflated once before the reader runs, to refuse what libpng would.
+find_package(ZLIB REQUIRED)
 
 # The Java binding builds against Debian's OpenJDK 17, also when another JDK comes first on the
 # PATH; -DJAVA_HOME=... names another. Only the headers of JNI: the library links no JVM.

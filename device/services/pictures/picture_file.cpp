@@ -1,4 +1,5 @@
 #include "device/services/pictures/picture_file.hpp"
+#include "device/services/pictures/png_check.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +10,6 @@
 #include <cctype>
 #include <climits>
 #include <memory>
-
-#include <boost/crc.hpp>
 
 // No window system, no messages on the console (its exceptions come quietly), and PNG
 // through libpng rather than through an external converter.
@@ -40,16 +39,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
-}
 
 bool readExactly(std::FILE* file, std::uint8_t* out, std::size_t size) { return std::fread(out, 1, size, file) == size; }
-
-void checkDimensions(std::int64_t width, std::int64_t height, const std::string& name, const PictureLimits& limits) {
-    if (width <= 0 || height <= 0) throw invalidPicture(name);
-    if (width > limits.maxWidth || height > limits.maxHeight) throw pictureTooLarge(width, height, limits);
-}
 
 // What the image library's BMP reader would read wrongly without a word: a palette of
 // another size, a depth it does not know (a black picture), compressed rows (an external
@@ -70,7 +61,7 @@ void checkBmp(std::FILE* file, std::uint64_t size, const std::string& name, cons
     // 0: plain rows; 3: plain rows with colour masks, which the reader takes as the usual ones.
     if (compression != 0 && compression != 3) throw invalidPicture(name);
     if (height == INT_MIN) throw invalidPicture(name);
-    checkDimensions(width, std::abs(height), name, limits);
+    checkPictureSize(width, std::abs(height), name, limits);
     std::uint64_t paletteSize = 0;
     if (bitsPerPixel < 16) {
         const std::uint32_t full = 1U << bitsPerPixel;
@@ -81,41 +72,6 @@ void checkBmp(std::FILE* file, std::uint64_t size, const std::string& name, cons
     const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
     const std::uint64_t pixels = std::max<std::uint64_t>(offset, 14ULL + headerSize + paletteSize);
     if (size < pixels + stride * static_cast<std::uint64_t>(std::abs(height))) throw invalidPicture(name);
-}
-
-// Every chunk whole and with its checksum, the header first, once and within the limits, the end
-// chunk present: libpng then never meets the end of the file half-way.
-void checkPng(std::FILE* file, const std::string& name, const PictureLimits& limits) {
-    static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::array<std::uint8_t, 8> head{};
-    if (!readExactly(file, head.data(), head.size()) || head != kSignature) throw invalidPicture(name);
-    std::vector<std::uint8_t> buffer(64 * 1024);
-    for (bool first = true;; first = false) {
-        if (!readExactly(file, head.data(), head.size())) throw invalidPicture(name);
-        std::uint32_t left = be32(head.data());
-        const std::string type(head.begin() + 4, head.end());
-        // One header, and only first: libpng refuses any other, and its refusal through the
-        // reader leaks what it had allocated.
-        if (left > 0x7FFFFFFFU || (first != (type == "IHDR")) || (first && left != 13)) throw invalidPicture(name);
-        boost::crc_32_type crc;
-        crc.process_bytes(head.data() + 4, 4);
-        if (first) {
-            std::array<std::uint8_t, 13> ihdr{};
-            if (!readExactly(file, ihdr.data(), ihdr.size())) throw invalidPicture(name);
-            crc.process_bytes(ihdr.data(), ihdr.size());
-            checkDimensions(be32(ihdr.data()), be32(ihdr.data() + 4), name, limits);
-            left = 0;
-        }
-        while (left > 0) {
-            const std::size_t part = std::min<std::size_t>(left, buffer.size());
-            if (!readExactly(file, buffer.data(), part)) throw invalidPicture(name);
-            crc.process_bytes(buffer.data(), part);
-            left -= static_cast<std::uint32_t>(part);
-        }
-        std::array<std::uint8_t, 4> sum{};
-        if (!readExactly(file, sum.data(), sum.size()) || be32(sum.data()) != crc.checksum()) throw invalidPicture(name);
-        if (type == "IEND") return;
-    }
 }
 
 // 16-bit samples come down to 8; the reader's smaller depths are already widened to 8.
@@ -161,6 +117,11 @@ BadCommandResultException pictureTooLarge(std::uint64_t width, std::uint64_t hei
     return invalidPicture(fmt::format("too large {}x{}, max {}x{}", width, height, limits.maxWidth, limits.maxHeight));
 }
 
+void checkPictureSize(std::int64_t width, std::int64_t height, const std::string& name, const PictureLimits& limits) {
+    if (width <= 0 || height <= 0) throw invalidPicture(name);
+    if (width > limits.maxWidth || height > limits.maxHeight) throw pictureTooLarge(width, height, limits);
+}
+
 DotPicture decodePicture(std::FILE* file, std::uint64_t size, PictureFormat format, const std::string& name,
                          const PictureLimits& limits) {
     if (format == PictureFormat::Bmp) checkBmp(file, size, name, limits);
@@ -177,7 +138,7 @@ DotPicture decodePicture(std::FILE* file, std::uint64_t size, PictureFormat form
         throw invalidPicture(name);
     }
     if (image.is_empty()) throw invalidPicture(name);
-    checkDimensions(image.width(), image.height(), name, limits);
+    checkPictureSize(image.width(), image.height(), name, limits);
     DotPicture picture(image.width(), image.height());
     for (unsigned y = 0; y < picture.height(); ++y)
         for (unsigned x = 0; x < picture.width(); ++x)

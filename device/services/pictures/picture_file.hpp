@@ -46,6 +46,8 @@ private:
 BadCommandResultException invalidPicture(const std::string& detail);
 // Code 9 "... too large WxH, max WxH".
 BadCommandResultException pictureTooLarge(std::uint64_t width, std::uint64_t height, const PictureLimits& limits);
+// Refuses a size of nothing (naming `name`) and one past `limits` ("too large").
+void checkPictureSize(std::int64_t width, std::int64_t height, const std::string& name, const PictureLimits& limits);
 
 // Reads the picture file `fileName`: a regular file named .bmp or .png whose first bytes say
 // the same, within `limits`.

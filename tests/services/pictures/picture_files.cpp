@@ -1,6 +1,7 @@
 #include "tests/services/pictures/picture_files.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -67,10 +68,14 @@ std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits) {
 }
 
 std::vector<std::uint8_t> pngBytes(const Pixels& pixels, PngKind kind) {
-    static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                           PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_GRAY};
-    const bool colour = kind == PngKind::Rgb || kind == PngKind::Rgba;
-    const bool alpha = kind == PngKind::GreyAlpha || kind == PngKind::Rgba;
+    static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_GRAY,    PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                           PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_GRAY,     PNG_COLOR_TYPE_PALETTE,
+                                           PNG_COLOR_TYPE_RGB,     PNG_COLOR_TYPE_RGB_ALPHA};
+    const bool colour = kind == PngKind::Rgb || kind == PngKind::Rgba || kind == PngKind::RgbInterlaced ||
+                        kind == PngKind::RgbaSmallWindow;
+    const bool alpha = kind == PngKind::GreyAlpha || kind == PngKind::Rgba || kind == PngKind::RgbaSmallWindow;
+    const bool wide = kind == PngKind::Grey16;
+    const bool palette = kind == PngKind::Palette;
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -82,23 +87,61 @@ std::vector<std::uint8_t> pngBytes(const Pixels& pixels, PngKind kind) {
         },
         nullptr);
     const auto width = static_cast<png_uint_32>(pixels.at(0).size());
-    const bool wide = kind == PngKind::Grey16;
-    png_set_IHDR(png, info, width, static_cast<png_uint_32>(pixels.size()), wide ? 16 : 8,
-                 kColourTypes[static_cast<int>(kind)], PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, static_cast<png_uint_32>(pixels.size()), wide ? 16 : palette ? 4 : 8,
+                 kColourTypes[static_cast<int>(kind)],
+                 kind == PngKind::RgbInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    if (palette) {
+        for (const auto& row : pixels)
+            for (const Pixel& p : row)
+                if (std::none_of(colours.begin(), colours.end(), [&](const png_color& c) { return c.red == p.r && c.green == p.g && c.blue == p.b; }))
+                    colours.push_back(png_color{p.r, p.g, p.b});
+        if (colours.size() > 16) throw std::logic_error("too many colours for the palette");
+        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    }
+    if (kind == PngKind::RgbaSmallWindow) png_set_compression_window_bits(png, 9);
     png_write_info(png, info);
-    for (const auto& row : pixels) {
-        std::vector<std::uint8_t> bytes;
-        for (const Pixel& p : row) {
-            bytes.push_back(p.r);
-            if (wide) bytes.push_back(p.r);  // big-endian p.r * 257
-            if (colour) bytes.insert(bytes.end(), {p.g, p.b});
-            if (alpha) bytes.push_back(p.a);
+    if (palette) png_set_packing(png);  // one index a byte in, two a byte in the file
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const auto& row : pixels) {
+            std::vector<std::uint8_t> bytes;
+            for (const Pixel& p : row) {
+                if (palette) {
+                    const auto at = std::find_if(colours.begin(), colours.end(), [&](const png_color& c) { return c.red == p.r && c.green == p.g && c.blue == p.b; });
+                    bytes.push_back(static_cast<std::uint8_t>(at - colours.begin()));
+                    continue;
+                }
+                bytes.push_back(p.r);
+                if (wide) bytes.push_back(p.r);  // big-endian p.r * 257
+                if (colour) bytes.insert(bytes.end(), {p.g, p.b});
+                if (alpha) bytes.push_back(p.a);
+            }
+            png_write_row(png, bytes.data());
         }
-        png_write_row(png, bytes.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<std::uint8_t> pngChunk(const std::string& type, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> out(4);
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    const auto sum = static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4)));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(sum >> (24 - 8 * i)));
+    return out;
+}
+
+std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) throw std::runtime_error("compress");
+    out.resize(size);
     return out;
 }
 

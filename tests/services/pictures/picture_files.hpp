@@ -18,12 +18,19 @@ using Pixels = std::vector<std::vector<Pixel>>;
 // The picture as a BMP of `bits` per pixel (1 and 8 with a palette of the picture's colours,
 // which must fit), bottom-up rows padded to four bytes.
 std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits);
-// The PNG colour kinds: one to four channels of 8 bits (grey is the red channel), and grey of
-// 16 bits (the red channel times 257).
-enum class PngKind { Grey, GreyAlpha, Rgb, Rgba, Grey16 };
+// The PNG colour kinds: one to four channels of 8 bits (grey is the red channel), grey of 16
+// bits (the red channel times 257), a palette of 4 bits (the picture's colours, at most 16),
+// RGB interlaced, and RGBA compressed with a 512-byte window (smaller than the rows of most
+// pictures).
+enum class PngKind { Grey, GreyAlpha, Rgb, Rgba, Grey16, Palette, RgbInterlaced, RgbaSmallWindow };
 
 // The picture as a PNG of that kind.
 std::vector<std::uint8_t> pngBytes(const Pixels& pixels, PngKind kind);
+
+// One PNG chunk: length, type, data and checksum.
+std::vector<std::uint8_t> pngChunk(const std::string& type, const std::vector<std::uint8_t>& data);
+// `raw` compressed as a zlib stream.
+std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& raw);
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -111,6 +111,10 @@ const FormatCase kFormats[] = {
     {"PngGreyAlpha", &kGreyAlphas, [](const Pixels& p) { return pngBytes(p, PngKind::GreyAlpha); }, ".png"},
     {"PngRgb", &kBmpColours, [](const Pixels& p) { return pngBytes(p, PngKind::Rgb); }, ".png"},
     {"PngRgba", &kAlphas, [](const Pixels& p) { return pngBytes(p, PngKind::Rgba); }, ".Png"},
+    {"PngPalette", &kBmpColours, [](const Pixels& p) { return pngBytes(p, PngKind::Palette); }, ".png"},
+    {"PngRgbInterlaced", &kBmpColours, [](const Pixels& p) { return pngBytes(p, PngKind::RgbInterlaced); }, ".png"},
+    // 7 rows of 85 bytes need more than the 512-byte window; 6 rows fit it.
+    {"PngRgbaSmallWindow", &kAlphas, [](const Pixels& p) { return pngBytes(p, PngKind::RgbaSmallWindow); }, ".png"},
 };
 
 TEST(PictureUpload, EveryFormatLandsAsItsDarkPixelsInEitherBufferInGroupsOfThreeLines) {

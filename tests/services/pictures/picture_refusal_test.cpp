@@ -40,6 +40,36 @@ std::vector<std::uint8_t> twoHeaders(std::vector<std::uint8_t> bytes) {
     return bytes;
 }
 
+// A 4x4 PNG put together chunk by chunk, so that each case breaks one rule of its layout.
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes header(std::uint8_t depth = 8, std::uint8_t colourType = 0, std::uint8_t interlace = 0, std::uint8_t compression = 0) {
+    return pngChunk("IHDR", {0, 0, 0, 4, 0, 0, 0, 4, depth, colourType, compression, 0, interlace});
+}
+// Rows of four one-byte pixels (grey or palette index 0), each after its filter byte.
+Bytes rows(std::size_t count, std::uint8_t filter = 0) {
+    Bytes raw;
+    for (std::size_t i = 0; i < count; ++i) raw.insert(raw.end(), {filter, 0, 255, 255, 255});
+    return raw;
+}
+Bytes data(const Bytes& raw = rows(4)) { return pngChunk("IDAT", deflated(raw)); }
+const Bytes kPaletteChunk = pngChunk("PLTE", {0, 0, 0, 255, 255, 255});
+const Bytes kText = pngChunk("tEXt", {'a', 0, 'b'});
+const Bytes kEnd = pngChunk("IEND", {});
+
+Bytes png(std::initializer_list<Bytes> chunks) {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& c : chunks) out.insert(out.end(), c.begin(), c.end());
+    return out;
+}
+
+// The image data cut into two chunks.
+std::pair<Bytes, Bytes> dataInTwo() {
+    const Bytes stream = deflated(rows(4));
+    const auto half = stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2);
+    return {pngChunk("IDAT", Bytes(stream.begin(), half)), pngChunk("IDAT", Bytes(half, stream.end()))};
+}
+
 struct RefusalCase {
     const char* name;
     // Writes what the case needs into the directory and gives the name to load.
@@ -71,6 +101,27 @@ const RefusalCase kCases[] = {
     {"BmpBytesNamedPng", [](auto& d) { return written(d, "bmp.png", bmpBytes(plain(4, 4), 24)); }, ""},
     {"TruncatedBmp", [](auto& d) { return written(d, "t.bmp", cut(bmpBytes(plain(30, 30), 24), 10)); }, ""},
     {"SecondPngHeader", [](auto& d) { return written(d, "two.png", twoHeaders(pngBytes(plain(4, 4), PngKind::Grey))); }, ""},
+    {"PngHeaderNotFirst", [](auto& d) { return written(d, "hf.png", png({kText, header(), data(), kEnd})); }, ""},
+    {"PngUnknownCriticalChunk", [](auto& d) { return written(d, "cc.png", png({header(), pngChunk("ABCD", {1}), data(), kEnd})); }, ""},
+    {"PngBadChunkName", [](auto& d) { return written(d, "cn.png", png({header(), pngChunk("ab1d", {1}), data(), kEnd})); }, ""},
+    {"PngUnknownDepth", [](auto& d) { return written(d, "ud.png", png({header(3), data(), kEnd})); }, ""},
+    {"PngDepthOfNoColourKind", [](auto& d) { return written(d, "dk.png", png({header(4, 2), data(), kEnd})); }, ""},
+    {"PngUnknownColourKind", [](auto& d) { return written(d, "ck.png", png({header(8, 5), data(), kEnd})); }, ""},
+    {"PngUnknownInterlace", [](auto& d) { return written(d, "ui.png", png({header(8, 0, 2), data(), kEnd})); }, ""},
+    {"PngUnknownCompression", [](auto& d) { return written(d, "uc.png", png({header(8, 0, 0, 1), data(), kEnd})); }, ""},
+    {"PngPaletteInGrey", [](auto& d) { return written(d, "pg.png", png({header(), kPaletteChunk, data(), kEnd})); }, ""},
+    {"PngPaletteMissing", [](auto& d) { return written(d, "pm.png", png({header(8, 3), data(), kEnd})); }, ""},
+    {"PngSecondPalette", [](auto& d) { return written(d, "p2.png", png({header(8, 3), kPaletteChunk, kPaletteChunk, data(), kEnd})); }, ""},
+    {"PngPaletteAfterData", [](auto& d) { return written(d, "pa.png", png({header(8, 3), data(), kPaletteChunk, kEnd})); }, ""},
+    {"PngPaletteOfBrokenLength", [](auto& d) { return written(d, "pl.png", png({header(8, 3), pngChunk("PLTE", {0, 0, 0, 255}), data(), kEnd})); }, ""},
+    {"PngDataApart", [](auto& d) { const auto [a, b] = dataInTwo(); return written(d, "da.png", png({header(), a, kText, b, kEnd})); }, ""},
+    {"PngNoData", [](auto& d) { return written(d, "nd.png", png({header(), kEnd})); }, ""},
+    {"PngChunkAfterEnd", [](auto& d) { return written(d, "ae.png", png({header(), data(), kEnd, kText})); }, ""},
+    {"PngRowMissing", [](auto& d) { return written(d, "rm.png", png({header(), data(rows(3)), kEnd})); }, ""},
+    {"PngRowTooMany", [](auto& d) { return written(d, "rt.png", png({header(), data(rows(5)), kEnd})); }, ""},
+    {"PngUnknownFilter", [](auto& d) { return written(d, "uf.png", png({header(), data(rows(4, 5)), kEnd})); }, ""},
+    {"PngDataNotDeflated", [](auto& d) { return written(d, "dn.png", png({header(), pngChunk("IDAT", rows(4)), kEnd})); }, ""},
+    {"PngDataStreamCut", [](auto& d) { return written(d, "sc.png", png({header(), pngChunk("IDAT", cut(deflated(rows(4)), 4)), kEnd})); }, ""},
     {"TruncatedPng", [](auto& d) { return written(d, "t.png", cut(pngBytes(plain(30, 30), PngKind::Rgba), 20)); }, ""},
     {"BmpHeaderAlone", [](auto& d) { return written(d, "hd.bmp", cut(bmpBytes(plain(4, 4), 24), 48)); }, ""},
     {"RunLengthBmp", [](auto& d) { return written(d, "rle.bmp", patched(bmpBytes(plain(4, 4), 8), 0x1E, 1)); }, ""},
@@ -83,6 +134,20 @@ const RefusalCase kCases[] = {
 };
 
 class PictureRefusal : public testing::TestWithParam<RefusalCase> {};
+
+// The file the PNG cases break, whole: grey and palette, the data in one chunk or two, other
+// chunks around it.
+TEST(PictureRefusal, TheAssembledPngsLoad) {
+    testsupport::TempDir dir;
+    const auto [a, b] = dataInTwo();
+    for (const Bytes& bytes : {png({header(), data(), kEnd}), png({header(8, 3), kPaletteChunk, data(), kEnd}),
+                               png({header(), kText, a, b, kText, kEnd})}) {
+        EmulatedDevice reg;
+        auto device = reg.makeDevice();
+        ASSERT_EQ(device->nativePrinter()->connect().result, 0);
+        EXPECT_EQ(device->loadImage(written(dir, "good.png", bytes), 1, 1, 1), 4);
+    }
+}
 
 TEST_P(PictureRefusal, FailsWithCodeNineAndUploadsNothing) {
     const RefusalCase& c = GetParam();
