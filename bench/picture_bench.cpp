@@ -9,7 +9,7 @@
 #include "device/protocol/bits.hpp"
 #include "device/services/zelmor_fiscal_printer.hpp"
 #include "emulator/emulator.hpp"
-#include "tests/services/pictures/picture_files.hpp"
+#include "tests/support/picture_files.hpp"
 
 namespace {
 
