@@ -1,9 +1,12 @@
 // The JSON-RPC value conversions of byte vectors: base64 writing and reading of 64 KiB,
 // each against a plain copy of the same bytes into a JSON string or a vector, what moving the
 // bytes costs without the conversion (vs_copy: how many copies one conversion is worth).
+// The property table's getters, an int and a 1 KiB string, each against its Get_ member with
+// the JSON value built by hand (vs_member: what the table's lookup-free thunk adds).
 // Work and baseline run in interleaved rounds; a figure is the median of the per-round ratios,
 // with its spread.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -11,7 +14,9 @@
 #include <boost/json/value.hpp>
 
 #include "bench/bench_support.hpp"
+#include "bindings/jsonrpc/tables.hpp"
 #include "bindings/jsonrpc/values.hpp"
+#include "classic/classic_interface.h"
 
 namespace {
 
@@ -47,7 +52,39 @@ void BM_JsonRpcFromBase64(benchmark::State& state) {
     orvanta::bench::reportRatio(state, "copy", rounds.ratio(0, 1));
 }
 
+// The entry is found once, outside the rounds, as the dispatcher finds it once per request.
+void BM_JsonRpcGetInt(benchmark::State& state) {
+    classic_interface driver("bench_jsonrpc_get_int");
+    driver.Set_Department(7);
+    const json_rpc::property_getter getter = json_rpc::find_property("Department")->getter;
+    const auto table = [&] { benchmark::DoNotOptimize(getter(&driver)); };
+    const auto member = [&] {
+        benchmark::DoNotOptimize(boost::json::value(static_cast<std::int64_t>(driver.Get_Department())));
+    };
+    for (auto _ : state) table();
+    const orvanta::bench::Rounds rounds({table, member}, 15, 200);
+    state.counters["get_ns"] = rounds.medianNanos(0);
+    orvanta::bench::reportRatio(state, "member", rounds.ratio(0, 1));
+}
+
+void BM_JsonRpcGetString1KiB(benchmark::State& state) {
+    classic_interface driver("bench_jsonrpc_get_string");
+    driver.Set_StringForPrinting(std::string(1024, 'x'));
+    const json_rpc::property_getter getter = json_rpc::find_property("StringForPrinting")->getter;
+    const auto table = [&] { benchmark::DoNotOptimize(getter(&driver)); };
+    const auto member = [&] {
+        const std::string text = driver.Get_StringForPrinting();
+        benchmark::DoNotOptimize(boost::json::value(boost::json::string(text)));
+    };
+    for (auto _ : state) table();
+    const orvanta::bench::Rounds rounds({table, member}, 15, 200);
+    state.counters["get_ns"] = rounds.medianNanos(0);
+    orvanta::bench::reportRatio(state, "member", rounds.ratio(0, 1));
+}
+
 }  // namespace
 
+BENCHMARK(BM_JsonRpcGetInt)->Iterations(200);
+BENCHMARK(BM_JsonRpcGetString1KiB)->Iterations(200);
 BENCHMARK(BM_JsonRpcToBase64)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_JsonRpcFromBase64)->Unit(benchmark::kMicrosecond)->Iterations(20);

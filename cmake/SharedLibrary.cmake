@@ -25,5 +25,9 @@ if(NOT (ORVANTA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
   target_link_options(classic_orvanta PRIVATE -Wl,--no-undefined)
 endif()
 target_link_options(classic_orvanta PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${ORVANTA_EXPORT_MAP})
-# A program linked to the library alone finds the public headers through it.
-target_link_libraries(classic_orvanta INTERFACE classic_orvanta_headers)
+# A program linked to the library alone finds the public headers through it: in the build tree
+# where they stand and are generated, once installed in their one folder (cmake/Install.cmake).
+include(GNUInstallDirs)
+target_link_libraries(classic_orvanta INTERFACE $<BUILD_INTERFACE:classic_orvanta_headers>)
+target_include_directories(classic_orvanta INTERFACE
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/classic_orvanta>)

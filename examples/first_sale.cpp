@@ -2,39 +2,38 @@
 #include <cstdio>
 #include <string>
 
-#include "device/protocol/native_fiscal_printer.hpp"  // NativeFiscalPrinter, toWireNumber
-#include "device/protocol/protocol_options.hpp"       // getProtocolFromString, createIoLayerFromURI
-#include "texts/language.hpp"                         // currentLanguage
-#include "texts/text_lookups.hpp"                     // errorText
-#include "tools/codepage/code_pages.hpp"              // cp1251ToUtf8
-
-using namespace orvanta;
+#include "classic_interface.h"
 
 // True, with the code and its text printed, when the register or the driver refused.
-bool failed(const BaseResponse& answer, const char* step) {
-    if (answer.result == 0) return false;
-    std::printf("%s: %d %s\n", step, answer.result, errorText(answer.result, currentLanguage()));
+bool failed(classic_interface& fr, int result, const char* step) {
+    if (result == 0) return false;
+    std::printf("%s: %d %s\n", step, result, fr.Get_ResultCodeDescription().c_str());
     return true;
 }
 
 int main(int argc, char** argv) {
-    const std::string uri = argc > 1 ? argv[1] : "tcp://192.168.1.50:7778?protocol=v2&timeout=10000";
-    const std::uint32_t password = 30;  // the system administrator's, as a fresh register has it
-    NativeFiscalPrinter printer(getProtocolFromString(uri, createIoLayerFromURI(uri)), false, password);
-    if (failed(printer.connect(), "connect")) return 1;
+    classic_interface fr;
+    fr.Set_ConnectionURI(argc > 1 ? argv[1] : "tcp://192.168.1.50:7778?protocol=v2&timeout=10000");
+    fr.Set_Password(30);  // the system administrator's, as a fresh register has it
+    if (failed(fr, fr.Connect(), "connect")) return 1;
 
-    const auto model = printer.getDeviceModel();  // texts in answers arrive in Windows-1251
-    if (failed(model, "model")) return 1;
-    std::printf("register: %s\n", ventrix::cp1251ToUtf8(model.description).c_str());
+    if (failed(fr, fr.GetDeviceMetrics(), "model")) return 1;
+    std::printf("register: %s\n", fr.Get_UDescription().c_str());
 
-    if (failed(printer.openSession(), "open shift")) return 1;
-    // 1.000 x 45.50: quantity in thousandths, price in kopecks; department 1, tax group 1.
-    // The name is UTF-8; the facade sends it in Windows-1251.
-    if (failed(printer.sale(toWireNumber<5>(1000), toWireNumber<5>(4550), 1, 1, 0, 0, 0, "Хлеб ржаной"), "sale"))
-        return 1;
-    const auto closed = printer.closeCheck(toWireNumber<5>(5000), {}, {}, {}, 0, 0, 0, 0, 0, "Спасибо!");
-    if (failed(closed, "close receipt")) return 1;
-    std::printf("change: %llu kopecks\n", static_cast<unsigned long long>(fromWireNumber(closed.change)));
-    if (failed(printer.printReportWithCleaning(), "close shift")) return 1;
+    if (failed(fr, fr.OpenSession(), "open shift")) return 1;
+    // 1 x 45.50: the price in kopecks; department 1, tax group 1. Texts are UTF-8 both ways;
+    // the driver speaks the register's Windows-1251.
+    fr.Set_Quantity(1);
+    fr.Set_Price(4550);
+    fr.Set_Department(1);
+    fr.Set_Tax1(1);
+    fr.Set_StringForPrinting("Хлеб ржаной");
+    if (failed(fr, fr.Sale(), "sale")) return 1;
+    fr.Set_Summ1(5000);  // paid in cash
+    fr.Set_Tax1(0);
+    fr.Set_StringForPrinting("Спасибо!");
+    if (failed(fr, fr.CloseCheck(), "close receipt")) return 1;
+    std::printf("change: %lld kopecks\n", fr.Get_Change());
+    if (failed(fr, fr.PrintReportWithCleaning(), "close shift")) return 1;
     return 0;
 }

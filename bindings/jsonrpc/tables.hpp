@@ -29,4 +29,21 @@ std::span<const method_row> method_rows() noexcept;
 // The row named exactly `name`, or null.
 const method_row* find_method(std::string_view name) noexcept;
 
+// Reads the property through its Get_ member, as the JSON kind of the member's type.
+using property_getter = boost::json::value (*)(classic_interface* driver);
+// Converts the value to the Set_ member's type and sets it; a value of another kind throws
+// before the member runs, so the property keeps its value.
+using property_setter = void (*)(classic_interface* driver, const boost::json::value& value);
+
+struct property_entry {
+    const char* name;  // after Get_/Set_, NUL-terminated; the terminator is not part of the name
+    std::size_t length;
+    property_getter getter;
+    property_setter setter;  // null for a read-only property
+};
+
+std::span<const property_entry> property_entries() noexcept;
+// The entry named exactly `name`, or null.
+const property_entry* find_property(std::string_view name) noexcept;
+
 }  // namespace json_rpc

@@ -144,7 +144,7 @@ std::uint8_t closeReceipt(CommandCall& c) {
         syncMode(c.reg);
     }
     FsDocument doc;
-    doc.type = fs_doc::RECEIPT;
+    doc.type = receipt.documentType();
     doc.operationType = receipt.operationType;
     doc.amount = due;
     putTlvNumber(doc.tlv, TAG_OPERATION_TYPE, receipt.operationType, 1);

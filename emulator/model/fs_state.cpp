@@ -105,7 +105,7 @@ const FsDocument& issueDocument(RegisterState& reg, FsDocument doc) {
 
 const FsDocument& fsRecordReceipt(RegisterState& reg, std::uint8_t operationType, std::uint64_t total) {
     FsDocument doc;
-    doc.type = fs_doc::RECEIPT;
+    doc.type = reg.fs.receipt ? reg.fs.receipt->documentType() : fs_doc::RECEIPT;
     doc.operationType = operationType;
     doc.amount = total;
     putTlvNumber(doc.tlv, TAG_OPERATION_TYPE, operationType, 1);
@@ -115,13 +115,15 @@ const FsDocument& fsRecordReceipt(RegisterState& reg, std::uint8_t operationType
     return issued;
 }
 
-void fsOpenReceipt(RegisterState& reg, std::uint8_t operationType) {
+std::uint8_t FsReceipt::documentType() const { return correction ? fs_doc::CORRECTION : fs_doc::RECEIPT; }
+
+void fsOpenReceipt(RegisterState& reg, std::uint8_t operationType, bool correction) {
     FiscalStorage& fs = reg.fs;
     if (fs.phase != FsPhase::Fiscal || fs.openDocument != FsOpenDocument::None) return;
     fs.openDocument = FsOpenDocument::Receipt;
     fs.documentTlv.clear();
     fs.documentData = false;
-    fs.receipt = FsReceipt{operationType, {}, true};
+    fs.receipt = FsReceipt{operationType, {}, true, correction};
 }
 
 bool fsReceiptOpenedByRegister(const RegisterState& reg) { return reg.fs.receipt && reg.fs.receipt->openedByRegister; }

@@ -124,6 +124,9 @@ struct FsReceipt {
     std::uint8_t operationType = 0;
     std::vector<FsItem> items;
     bool openedByRegister = false;  // by 0x8D, so the register's closings end it too
+    bool correction = false;        // by 0x8D with bit 7: signed as a correction receipt (31)
+
+    std::uint8_t documentType() const;
 };
 
 // The storage's exchange buffer towards the fiscal data operator.
@@ -277,7 +280,7 @@ const FsDocument& fsRecordReceipt(RegisterState& reg, std::uint8_t operationType
 // The register's receipt opening (0x8D) opens the storage's receipt too (operation type as
 // for fsRecordReceipt), so the TLV data (FF0C) and the items (FF46) that follow belong to that
 // one receipt. Nothing happens when the storage is building another document.
-void fsOpenReceipt(RegisterState& reg, std::uint8_t operationType);
+void fsOpenReceipt(RegisterState& reg, std::uint8_t operationType, bool correction);
 // Whether the storage's receipt was opened by 0x8D and is still open.
 bool fsReceiptOpenedByRegister(const RegisterState& reg);
 // Ends the storage's receipt without a document (the register's cancelling).

@@ -36,8 +36,10 @@ std::uint8_t dumpNext(CommandCall& c) {
     return result::OK;
 }
 
+// Ends whatever data output is under way: a dump, or a fiscal-storage document being read.
 std::uint8_t dumpInterrupt(CommandCall& c) {
     c.reg.books.dump.reset();
+    c.reg.fs.tlvDocument.reset();
     syncMode(c.reg);
     return result::OK;
 }

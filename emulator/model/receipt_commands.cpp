@@ -53,9 +53,10 @@ std::uint8_t canBeginReceipt(const RegisterState& s) {
     return result::OK;
 }
 
-void beginReceipt(RegisterState& s, ReceiptKind kind, std::uint8_t op) {
+void beginReceipt(RegisterState& s, ReceiptKind kind, std::uint8_t op, bool correction = false) {
     Receipt r;
     r.kind = kind;
+    r.correction = correction;
     r.operatorNumber = op;
     s.books.receipt = std::move(r);
     clearReceiptRegisters(s.books.registers);
@@ -83,13 +84,17 @@ std::uint8_t endNonFiscal(CommandCall& c, bool withParameter) {
     return result::OK;
 }
 
+// Bit 7 of the receipt type opens a correction receipt of that kind.
 std::uint8_t openReceipt(CommandCall& c) {
-    std::uint8_t type = c.args.u8();
+    constexpr std::uint8_t CORRECTION_BIT = 0x80;
+    const std::uint8_t requested = c.args.u8();
+    const bool correction = (requested & CORRECTION_BIT) != 0;
+    const std::uint8_t type = requested & static_cast<std::uint8_t>(~CORRECTION_BIT);
     if (type > 3) return result::BAD_PARAMETERS;
     if (c.reg.books.receipt) return result::RECEIPT_OPEN;
     if (auto r = canBeginReceipt(c.reg)) return r;
-    beginReceipt(c.reg, static_cast<ReceiptKind>(type), c.operatorNumber);
-    fsOpenReceipt(c.reg, kFsOperationTypes[type]);
+    beginReceipt(c.reg, static_cast<ReceiptKind>(type), c.operatorNumber, correction);
+    fsOpenReceipt(c.reg, kFsOperationTypes[type], correction);
     c.answer.u8(c.operatorNumber);
     return result::OK;
 }

@@ -37,6 +37,7 @@ struct Receipt {
     std::vector<ReceiptLine> lines;
     std::vector<ReceiptAdjustment> adjustments;
     std::uint64_t total = 0;  // what the receipt comes to so far
+    bool correction = false;  // opened by 0x8D with bit 7
 };
 
 struct ClosedReceipt {

@@ -36,6 +36,8 @@ std::uint16_t Registers::operationOf(std::uint16_t n) const {
 std::uint8_t modeOf(const RegisterState& state) {
     const Books& b = state.books;
     if (b.dump || state.fs.tlvTransferPending()) return 1;
+    if (state.settings.pendingDate) return 6;
+    if (state.settings.selfTestMinutes != 0) return 10;
     if (b.receipt) return static_cast<std::uint8_t>(8 | static_cast<std::uint8_t>(b.receipt->kind) << 4);
     if (b.nonFiscalOpen) return 0x48;
     if (!b.shift.open) return 4;

@@ -133,9 +133,11 @@ struct RegisterState {
     SettingsState settings;
 };
 
-// The mode byte that follows from the books: an open receipt (8, its kind in the high
-// nibble), an open non-fiscal document (0x48), an open shift (2, or 3 once it is older than 24 hours), a closed one (4), or
-// data output (1): a dump under way or a fiscal-storage document not yet handed out whole.
+// The mode byte that follows from the books: data output (1: a dump under way or a
+// fiscal-storage document not yet handed out whole), a date waiting for confirmation (6), a
+// self-test running (10), an open receipt (8, its kind in the high nibble), an open
+// non-fiscal document (0x48), an open shift (2, or 3 once it is older than 24 hours), or a
+// closed one (4).
 std::uint8_t modeOf(const RegisterState& state);
 void syncMode(RegisterState& state);
 

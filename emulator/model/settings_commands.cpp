@@ -1,5 +1,5 @@
-// Exchange settings of the ports (0x14, 0x15), the decimal point (0x20), the clock (0x21,
-// 0x22, 0x23), the serial number of a register without fiscal storage (0x60), the self-test
+// Exchange settings of the ports (0x14, 0x15), the factory settings (0x16), the tables'
+// initial values (0x24), the decimal point (0x20), the clock (0x21, 0x22, 0x23), the serial number of a register without fiscal storage (0x60), the self-test
 // (0x19, 0x2B), the service-centre password (0xF3), and the service commands that reboot the
 // register (FE F3) and program its factory serial number (FE F5).
 #include <ctime>
@@ -81,6 +81,7 @@ std::uint8_t programDate(CommandCall& c) {
     auto d = readDate(c.args);
     if (!momentOf(withDate(registerLocalTime(c.reg), d))) return result::BAD_PARAMETERS;
     c.reg.settings.pendingDate = d;
+    syncMode(c.reg);
     return result::OK;
 }
 
@@ -88,11 +89,10 @@ std::uint8_t confirmDate(CommandCall& c) {
     auto d = readDate(c.args);
     auto& pending = c.reg.settings.pendingDate;
     if (!pending) return result::WRONG_MODE;
-    if (*pending != d) {
-        pending.reset();
-        return result::BAD_PARAMETERS;
-    }
+    const bool same = *pending == d;
     pending.reset();
+    syncMode(c.reg);
+    if (!same) return result::BAD_PARAMETERS;
     return moveClock(c.reg, withDate(registerLocalTime(c.reg), d)) ? result::OK : result::BAD_PARAMETERS;
 }
 
@@ -145,12 +145,14 @@ std::uint8_t selfTest(CommandCall& c) {
     const std::uint8_t minutes = c.args.u8();
     if (minutes < 1 || minutes > 99) return result::BAD_PARAMETERS;
     c.reg.settings.selfTestMinutes = minutes;
+    syncMode(c.reg);
     c.answer.u8(c.operatorNumber);
     return result::OK;
 }
 
 std::uint8_t interruptSelfTest(CommandCall& c) {
     c.reg.settings.selfTestMinutes = 0;
+    syncMode(c.reg);
     c.answer.u8(c.operatorNumber);
     return result::OK;
 }
@@ -159,6 +161,21 @@ std::uint8_t reboot(CommandCall& c) {
     c.args.bytes(4);
     c.reg.settings.reboots++;
     c.dropConnection = true;
+    return result::OK;
+}
+
+// The settings a register leaves the factory with: its tables' initial values, the exchange
+// settings of its ports and no decimal point. Passwords, counters and the fiscal storage stay.
+std::uint8_t resetSettings(CommandCall& c) {
+    SettingsState& s = c.reg.settings;
+    s.tables.restoreInitialValues();
+    s.ports = SettingsState{}.ports;
+    s.pointPosition = 0;
+    return result::OK;
+}
+
+std::uint8_t initTables(CommandCall& c) {
+    c.reg.settings.tables.restoreInitialValues();
     return result::OK;
 }
 
@@ -184,12 +201,14 @@ std::uint32_t SettingsState::serviceCentrePassword() const {
 
 void addSettingsCommands(CommandTable& table) {
     table.add({0x14, "set exchange options", Access::Operator, setExchange});
+    table.add({0x16, "reset settings", Access::NoPassword, resetSettings});
     table.add({0x15, "get exchange options", Access::Operator, getExchange});
     table.add({0x19, "self-test", Access::Operator, selfTest});
     table.add({0x20, "decimal point position", Access::SysAdmin, setPointPosition});
     table.add({0x21, "set time", Access::Operator, setTime});
     table.add({0x22, "set date", Access::Operator, programDate});
     table.add({0x23, "confirm date", Access::Operator, confirmDate});
+    table.add({0x24, "initialise tables", Access::SysAdmin, initTables});
     table.add({0x2B, "interrupt self-test", Access::Operator, interruptSelfTest});
     table.add({0x60, "serial number", Access::SysAdmin, setSerialNumber});
     table.add({0xF3, "set service-centre password", Access::ServiceCentre, setServiceCentrePassword});

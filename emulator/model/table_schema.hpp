@@ -57,6 +57,8 @@ public:
     // The stored value of a field: exactly its size in bytes. The row and field must exist.
     Bytes value(std::uint8_t table, std::uint16_t row, std::uint8_t field) const;
     void set(std::uint8_t table, std::uint16_t row, std::uint8_t field, Bytes value);
+    // Every field back to its initial value.
+    void restoreInitialValues() { values_.clear(); }
 
     // For tests: a number field's value, a text field's text in UTF-8.
     std::uint64_t number(std::uint8_t table, std::uint16_t row, std::uint8_t field) const;
