@@ -2,6 +2,7 @@
 // register's own EAN-13, two-dimensional codes from uploaded blocks, and one-dimensional
 // codes rendered by the driver.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,7 @@ TEST_P(Barcodes, PrintBarcodeLineRefusesTwoDimensionalTypesAndUnknownTextPositio
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, Barcodes, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
-                         [](const auto& info) { return info.param == emu::Framing::V1 ? "V1" : "V2"; });
+                         framingName);
 
 }  // namespace
 }  // namespace orvanta::test

@@ -3,9 +3,7 @@
 // metrics.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,19 +26,6 @@ Bytes kgxFile(const std::vector<std::uint8_t>& codes) {
     return file;
 }
 
-class FontFile {
-public:
-    FontFile(const std::string& name, const Bytes& bytes)
-        : path_(std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)) {
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
-    }
-    ~FontFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 class Fonts : public ::testing::TestWithParam<emu::Framing> {
 protected:
@@ -53,7 +38,7 @@ protected:
 };
 
 TEST_P(Fonts, LoadFontSendsEveryGlyph) {
-    const FontFile file("three.kgx", kgxFile({'A', 'B', 'C'}));
+    const TemporaryFile file("three.kgx", kgxFile({'A', 'B', 'C'}));
     impl.FileName.store(file.path());
     impl.ResultCode.set(5);
     ASSERT_EQ(g.run("LoadFont", &Impl::LoadFont), 0) << impl.ResultCodeDescription.get();
@@ -68,7 +53,7 @@ TEST_P(Fonts, LoadFontSendsEveryGlyph) {
 
 // The register refuses the second glyph: the first stays, the third is never sent.
 TEST_P(Fonts, ARefusedGlyphEndsTheLoad) {
-    const FontFile file("refused.kgx", kgxFile({'A', 'B', 'C'}));
+    const TemporaryFile file("refused.kgx", kgxFile({'A', 'B', 'C'}));
     impl.FileName.store(file.path());
     bool armed = false;
     // Every accepted glyph writes ResultCode 0; after the first, the register starts refusing.
@@ -106,7 +91,7 @@ TEST_P(Fonts, LoadFontRefusesFilesThatHoldNoFont) {
                                   {"no_glyph.kgx", kgxFile({}), -9, invalidPropertyText("FileName")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FontFile file(c.name, c.bytes);
+        const TemporaryFile file(c.name, c.bytes);
         impl.FileName.store(file.path());
         EXPECT_EQ(g.run("LoadFont", &Impl::LoadFont), c.result);
         EXPECT_EQ(impl.ResultCodeDescription.get(), c.text);
@@ -122,7 +107,7 @@ TEST_P(Fonts, LoadFontRefusesFilesThatHoldNoFont) {
 // Far larger than any font a packet can carry: refused by its size, never read (the file is
 // sparse, so it takes no room on the disk either).
 TEST_P(Fonts, LoadFontRefusesAHugeFileUnread) {
-    const FontFile file("huge.kgx", kgxFile({'A'}));
+    const TemporaryFile file("huge.kgx", kgxFile({'A'}));
     std::filesystem::resize_file(file.path(), 300u * 1024 * 1024);
     impl.FileName.store(file.path());
     EXPECT_EQ(g.run("LoadFont", &Impl::LoadFont), -9);
@@ -150,7 +135,7 @@ TEST_P(Fonts, ResetAndDigestOfTheCustomFont) {
     ASSERT_EQ(g.run("ReadFontHash", &Impl::ReadFontHash), 0) << impl.ResultCodeDescription.get();
     EXPECT_EQ(impl.FontHashHex.get(), "unchanged");
 
-    const FontFile file("digest.kgx", kgxFile({'A', 'B'}));
+    const TemporaryFile file("digest.kgx", kgxFile({'A', 'B'}));
     impl.FileName.store(file.path());
     ASSERT_EQ(g.run("LoadFont", &Impl::LoadFont), 0) << impl.ResultCodeDescription.get();
     ASSERT_EQ(g.run("ReadFontHash", &Impl::ReadFontHash), 0) << impl.ResultCodeDescription.get();
@@ -175,7 +160,7 @@ TEST_P(Fonts, GetFontMetricsReadsTheFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, Fonts, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
-                         [](const auto& info) { return info.param == emu::Framing::V1 ? "V1" : "V2"; });
+                         framingName);
 
 }  // namespace
 }  // namespace orvanta::test

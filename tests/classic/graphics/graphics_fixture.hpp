@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,28 @@ inline std::vector<std::string> connectionChanges(const CallbackRecorder& record
     for (const auto& name : recorder.names(CallbackRecorder::Kind::Changed))
         if (std::find(connection.begin(), connection.end(), name) != connection.end()) found.push_back(name);
     return found;
+}
+
+// A file of the test's own in the temporary folder, removed with the object.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+        : path_(std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)) {
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TemporaryFile() { std::filesystem::remove(path_); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Names the framing of a suite instantiated over both.
+inline std::string framingName(const ::testing::TestParamInfo<emu::Framing>& info) {
+    return info.param == emu::Framing::V1 ? "V1" : "V2";
 }
 
 class GraphicsClassic {

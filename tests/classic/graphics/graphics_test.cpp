@@ -3,7 +3,6 @@
 // bit order of dot lines.
 #include <cstdint>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -145,25 +144,13 @@ Pixels checkerboard(std::uint32_t width, std::uint32_t height) {
     return pixels;
 }
 
-class PictureFile {
-public:
-    PictureFile(const std::string& name, const Bytes& bytes)
-        : path_(std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)) {
-        writeFile(path_.string(), bytes);
-    }
-    ~PictureFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A line below the register's first drawable one is raised to it, said at warn and written
 // back; the picture lands centred in the 512 buffer dot for dot.
 TEST_P(Graphics, LoadImageRaisesALowFirstLineAndFillsTheBuffer) {
     ASSERT_TRUE(logCaught);
     const Pixels pixels = checkerboard(100, 10);
-    const PictureFile file("load_image.bmp", bmpBytes(pixels, 24));
+    const TemporaryFile file("load_image.bmp", bmpBytes(pixels, 24));
     impl.FileName.store(file.path());
     impl.FirstLineNumber.store(0);
     impl.CenterImage.store(true);
@@ -199,7 +186,7 @@ TEST_P(Graphics, LoadImageRefusesPicturesTheRegisterCannotTake) {
                                   {"picture.txt", bmpBytes(checkerboard(8, 8), 24)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PictureFile file(c.name, c.bytes);
+        const TemporaryFile file(c.name, c.bytes);
         impl.FileName.store(file.path());
         impl.FirstLineNumber.store(1);
         impl.LastLineNumber.store(77);
@@ -268,7 +255,7 @@ TEST_P(Graphics, AnUnknownSwapModeSendsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, Graphics, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
-                         [](const auto& info) { return info.param == emu::Framing::V1 ? "V1" : "V2"; });
+                         framingName);
 
 }  // namespace
 }  // namespace orvanta::test
