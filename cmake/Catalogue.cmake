@@ -3,8 +3,9 @@
 # path as "catalogue/..."). It runs again whenever a TSV file or the generator changes; a
 # file whose text stays the same keeps its time stamp, so only what changed is rebuilt.
 # Sets ORVANTA_CATALOGUE_DIR, ORVANTA_OPERATION_MEMBER_SOURCES and ORVANTA_PROPERTY_MEMBER_SOURCES
-# (the generated definitions of the exported class's operation and property members) and the
-# target orvanta_catalogue that users depend on.
+# (the generated definitions of the exported class's operation and property members),
+# ORVANTA_JAVA_SOURCES and ORVANTA_JAVA_NATIVE_SOURCES (the Java binding's) and the target
+# orvanta_catalogue that users depend on.
 # The target classic_orvanta_headers puts the public headers on a user's include path: the
 # exported class, the exception classes and the generated parts of the class, which include
 # one another by bare file name, as they do once installed side by side.
@@ -28,12 +29,16 @@ function(orvanta_catalogue)
   list(TRANSFORM faces PREPEND ${out}/)
   # The JSON-RPC binding's tables.
   list(APPEND faces ${out}/jsonrpc_methods.inc ${out}/jsonrpc_properties.inc)
+  # The Java binding's sources (emit_java.py: JAVA_SOURCES, NATIVE_SOURCES).
+  set(java_sources ${out}/java/classic_orvantaJNI.java ${out}/java/classic_interface.java)
+  set(java_natives ${out}/java_natives_members.cpp)
+  list(APPEND faces ${java_sources} ${java_natives})
   add_custom_command(
     OUTPUT ${out}/catalogue.stamp
     BYPRODUCTS ${faces}
     COMMAND Python3::Interpreter ${source}/generate.py --catalogue ${source} --out ${out}
             --version ${PROJECT_VERSION} --stamp ${out}/catalogue.stamp
-    DEPENDS ${source}/generate.py ${tables}
+    DEPENDS ${source}/generate.py ${source}/emit_java.py ${tables}
     COMMENT "Generating the classic model from its catalogue"
     VERBATIM)
   add_custom_target(orvanta_catalogue DEPENDS ${out}/catalogue.stamp)
@@ -41,6 +46,8 @@ function(orvanta_catalogue)
   set(ORVANTA_OPERATION_MEMBER_SOURCES ${operation_files} PARENT_SCOPE)
   list(TRANSFORM property_files PREPEND ${out}/)
   set(ORVANTA_PROPERTY_MEMBER_SOURCES ${property_files} PARENT_SCOPE)
+  set(ORVANTA_JAVA_SOURCES ${java_sources} PARENT_SCOPE)
+  set(ORVANTA_JAVA_NATIVE_SOURCES ${java_natives} PARENT_SCOPE)
   set(ORVANTA_CATALOGUE_DIR ${out} PARENT_SCOPE)
   set(ORVANTA_CATALOGUE_SOURCE ${source} PARENT_SCOPE)
   add_library(classic_orvanta_headers INTERFACE)

@@ -26,6 +26,18 @@ add_library(orvanta_cimg INTERFACE)
 target_include_directories(orvanta_cimg SYSTEM INTERFACE ${CIMG_INCLUDE_DIR})
 target_link_libraries(orvanta_cimg INTERFACE PNG::PNG)
 
+# The Java binding builds against Debian's OpenJDK 17, also when another JDK comes first on the
+# PATH; -DJAVA_HOME=... names another. Only the headers of JNI: the library links no JVM.
+if(NOT JAVA_HOME)
+  file(GLOB ORVANTA_DEBIAN_JDK LIST_DIRECTORIES true /usr/lib/jvm/java-17-openjdk-*)
+  if(ORVANTA_DEBIAN_JDK)
+    list(GET ORVANTA_DEBIAN_JDK 0 JAVA_HOME)
+  endif()
+endif()
+find_package(Java 17 REQUIRED COMPONENTS Development Runtime)
+find_package(JNI REQUIRED)
+include(UseJava)
+
 if(ORVANTA_TESTS)
   find_package(GTest REQUIRED)
 endif()

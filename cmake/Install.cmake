@@ -4,6 +4,7 @@
 #   <includedir>/classic_orvanta/        the public headers side by side, as they stand
 #   <libdir>/cmake/classic_orvanta/      the CMake package: config, version file, imported targets
 #   <libdir>/pkgconfig/classic_orvanta.pc
+#   <datadir>/java/classic_orvanta.jar   the Java classes over the library's natives
 #   <bindir>/orvanta-emulator            to try an application without a register
 # Every file names the prefix relative to its own place, so the prefix may be moved whole.
 include(GNUInstallDirs)
@@ -11,7 +12,7 @@ include(CMakePackageConfigHelpers)
 
 set(ORVANTA_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/classic_orvanta)
 set(ORVANTA_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/classic_orvanta)
-foreach(dir CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR)
+foreach(dir CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_DATADIR)
   if(IS_ABSOLUTE ${${dir}})
     message(FATAL_ERROR "${dir} must be relative to the prefix for the package to stay relocatable")
   endif()
@@ -20,6 +21,7 @@ endforeach()
 # The installed library has no runpath: it needs nothing outside the system's library path.
 install(TARGETS classic_orvanta EXPORT classic_orvanta_targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS orvanta-emulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install_jar(classic_orvanta_jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 
 # The public headers include one another by bare file name, so they serve unchanged from one
 # folder. The generated parts are those the exported class's header includes.

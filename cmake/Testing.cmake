@@ -10,3 +10,21 @@ function(orvanta_test name)
   # in one (tests/support/subprocess.hpp), so ctest neither runs nor lists it.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_FILTER "-*DISABLED_*" PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
+
+# orvanta_jvm_environment(OUT): the environment a JVM that loads the library runs in, into OUT.
+# The JVM is no sanitized program: under AddressSanitizer its runtime goes in first, with the
+# C++ runtime whose exception functions it intercepts (the JVM itself links none); the JVM keeps
+# the signals it uses itself, and its own allocations are no leaks of ours. (The ThreadSanitizer
+# runtime cannot run beside the JVM's own threads and memory layout at all.)
+function(orvanta_jvm_environment out)
+  set(environment)
+  if(ORVANTA_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan_runtime
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6 OUTPUT_VARIABLE cxx_runtime
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND environment LD_PRELOAD=${asan_runtime}:${cxx_runtime}
+         ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0)
+  endif()
+  set(${out} ${environment} PARENT_SCOPE)
+endfunction()

@@ -17,6 +17,8 @@ import os
 import re
 import sys
 
+import emit_java
+
 STORAGE_CPP = {
     "i32": "std::int32_t", "i64": "std::int64_t", "f64": "double", "bool": "bool",
     "str": "std::string", "bytes": "std::vector<std::uint8_t>",
@@ -629,8 +631,9 @@ def emit_interface_property_defs(props, part):
 
 # What the shared library exports: the hand-written rows of exports.tsv and the names each face
 # of the catalogue gives. A later face adds its names here.
-def export_names(exports, ops, props):
+def export_names(exports, ops, props, enums, constants):
     names = [(language, symbol) for language, symbol in exports]
+    names += emit_java.export_names(emit_java.all_natives(ops, props, enums, constants))
     for _, name, shape, _, _, _ in class_order(ops):
         names.append(("C++", "classic_interface::{}({})".format(name, "int" if shape == "void_int" else "")))
     for p in props:
@@ -740,7 +743,7 @@ def main():
         print("generate.py: {} fault(s); nothing written".format(len(faults.lines)), file=sys.stderr)
         return 1
 
-    os.makedirs(args.out, exist_ok=True)
+    os.makedirs(os.path.join(args.out, "java"), exist_ok=True)
     faces = {
         "settings.hpp": emit_settings(settings),
         "enums.inc": emit_enums(enums),
@@ -757,7 +760,7 @@ def main():
         "operation_members.hpp": emit_operation_members(ops),
         "interface_properties.inc": emit_interface_property_decls(props),
     }
-    exported = export_names(exports, ops, props)
+    exported = export_names(exports, ops, props, enums, constants)
     faces["classic_orvanta.map"] = emit_version_script(exported)
     faces["exports.txt"] = emit_export_list(exported)
     for part in range(1, OPERATION_FILES + 1):
@@ -766,6 +769,7 @@ def main():
         faces["interface_properties_{}.cpp".format(part)] = emit_interface_property_defs(props, part)
     faces["jsonrpc_methods.inc"] = emit_jsonrpc_methods(ops)
     faces["jsonrpc_properties.inc"] = emit_jsonrpc_properties(props)
+    faces.update(emit_java.faces(HEAD, ops, props, enums, constants))
     for name, text in faces.items():
         write_if_changed(os.path.join(args.out, name), text)
     if args.stamp:

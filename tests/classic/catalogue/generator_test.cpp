@@ -146,7 +146,18 @@ TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
                              R"(return runGetter(*impl, "Get_Build", &Impl::Get_Build);)"})
         EXPECT_NE(properties.find(text), std::string::npos) << text;
 
-    EXPECT_EQ(expected,
+    // The Java natives' names sort first: every operation, irregular member and constant, the
+    // three callbacks and the three object natives, as JNI spells them.
+    const std::string java = "Java_zelmor_orvanta_classic_1interface_classic_1orvantaJNI_";
+    std::string javaExpected;
+    for (const char* method : {"classic_1interface_1Beep", "classic_1interface_1BeepAgain", "classic_1interface_1Nothing",
+                               "classic_1interface_1Supported", "classic_1interface_1TMode_1mode_1off_1get",
+                               "classic_1interface_1TMode_1mode_1on_1get", "classic_1interface_1XX_1High_1get",
+                               "classic_1interface_1XX_1Low_1get", "classic_1interface_1setLogCallback",
+                               "classic_1interface_1setPropertyChangedCallback", "classic_1interface_1setPropertyTouchedCallback",
+                               "delete_1classic_1interface", "new_1classic_1interface_1_1SWIG_10", "new_1classic_1interface_1_1SWIG_11"})
+        javaExpected += java + method + "\n";
+    EXPECT_EQ(expected, javaExpected +
               "classic_interface::Beep()\nclassic_interface::BeepAgain()\nclassic_interface::Get_Alpha() const\n"
               "classic_interface::Get_Beta[abi:cxx11]() const\nclassic_interface::Get_Build() const\n"
               "classic_interface::Get_Gamma() const\nclassic_interface::Get_Host[abi:cxx11]() const\n"

@@ -1,8 +1,13 @@
-// Port exchange settings, the clock, the factory serial number, the reboot that drops the
-// connection, and the text of the last error.
+// Port exchange settings, the clock, the modes that waiting dates, self-tests and data output
+// show, the factory settings and the tables' initial values, the correction receipt, the
+// factory serial number, the reboot that drops the connection, and the text of the last error.
+#include <cstdint>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "emulator/emulator.hpp"
+#include "emulator/model/fs_commands.hpp"
 #include "tests/emulator/fs/packet_host.hpp"
 
 namespace emubench {
@@ -54,6 +59,71 @@ TEST(Clock, MomentsThatDoNotExistAreRefused) {
     EXPECT_EQ(r.result("22 " + PW + "00 01 18"), 51);
     EXPECT_EQ(r.result("22 " + PW + "01 0D 18"), 51);
     EXPECT_EQ(r.result("22 " + PW + "1D 02 18"), 0);  // 29 February 2024
+}
+
+// The mode byte of 0x10: after the operator and the two flag bytes.
+std::uint8_t modeOf(RegisterBench& r) { return r.run("10 " + PW).at(5); }
+
+// A date waiting for its confirmation shows as mode 6, a running self-test as mode 10 and a
+// memory dump as data output (1); the command that ends each brings the closed day's mode 4
+// back, a confirmation with another date too (which it refuses).
+TEST(Modes, EachWaitShowsInTheShortStateUntilItsEnd) {
+    struct Wait {
+        std::string begin;
+        std::uint8_t mode;
+        std::string end;
+        std::uint8_t endResult;
+    };
+    const Wait waits[] = {
+        {"22 " + PW + "01 01 18", 6, "23 " + PW + "02 01 18", 51},
+        {"19 " + PW + "05", 10, "2B " + PW, 0},
+        {"01 " + PW + "01", 1, "03 " + PW, 0},
+    };
+    RegisterBench r;
+    for (const Wait& wait : waits) {
+        SCOPED_TRACE(wait.begin);
+        ASSERT_EQ(r.result(wait.begin), 0);
+        EXPECT_EQ(modeOf(r), wait.mode);
+        EXPECT_EQ(r.result(wait.end), wait.endResult);
+        EXPECT_EQ(modeOf(r), 4);
+    }
+}
+
+TEST(Modes, InterruptingEndsADocumentRead) {
+    RegisterBench r;
+    r.state([](RegisterState& s) { orvanta::emulator::startTlvTransfer(s, s.fs.lastDocumentNumber); });
+    EXPECT_EQ(modeOf(r), 1);
+    ASSERT_EQ(r.result("03 " + PW), 0);
+    EXPECT_EQ(modeOf(r), 4);
+}
+
+TEST(Resets, FactorySettingsWithoutPasswordTablesWithOne) {
+    RegisterBench r;
+    ASSERT_EQ(r.result("14 " + PW + "01 03 07"), 0);
+    ASSERT_EQ(r.result("20 " + PW + "01"), 0);
+    ASSERT_EQ(r.result("1E " + PW + "09 01 00 01 2A"), 0);
+    EXPECT_EQ(hexOf(r.run("16")), "16 00");
+    EXPECT_EQ(hexOf(r.run("15 " + PW + "01")), "15 00 1E 06 64");
+    EXPECT_EQ(r.state([](RegisterState& s) { return s.settings.pointPosition; }), 0);
+    const Bytes initial = r.run("1F " + PW + "09 01 00 01");
+
+    ASSERT_EQ(r.result("1E " + PW + "09 01 00 01 2A"), 0);
+    EXPECT_EQ(hexOf(r.run("24 " + PW)), "24 00");
+    EXPECT_EQ(r.run("1F " + PW + "09 01 00 01"), initial);
+    EXPECT_EQ(r.result("24 01 00 00 00"), 79);  // an operator may not
+}
+
+TEST(Receipts, TheCorrectionBitOpensACorrectionReceipt) {
+    RegisterBench r;
+    ASSERT_EQ(r.result("E0 " + PW), 0);
+    ASSERT_EQ(hexOf(r.run("8D " + PW + "80")), "8D 00 1E");
+    EXPECT_EQ(modeOf(r), 8);
+    ASSERT_EQ(r.result("80 " + PW + le(1000, 5) + le(100, 5) + "01 00 00 00 00 41"), 0);
+    ASSERT_EQ(r.result("85 " + PW + le(100, 5) + le(0, 5) + le(0, 5) + le(0, 5) + "00 00 00 00 00 00"), 0);
+    const auto doc = r.state([](RegisterState& s) { return s.fs.documents.at(s.fs.lastDocumentNumber); });
+    EXPECT_EQ(doc.type, orvanta::emulator::fs_doc::CORRECTION);
+    EXPECT_EQ(doc.operationType, 1);
+    EXPECT_EQ(r.result("8D " + PW + "84"), 51);
 }
 
 TEST(FactorySerial, SixteenDigitsAreTakenAnythingElseRefused) {

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# run_installed.sh BUILD_DIR WORK_DIR EXPORTS LIBDIR VERSION CXX CC SANITIZER_FLAGS: installs the
-# build into a fresh temporary prefix, checks what was installed, builds the standalone
-# example against it and runs it on the installed emulator; then moves the prefix and does it
-# all again from the new place. Logs and builds stay in WORK_DIR.
+# run_installed.sh BUILD_DIR WORK_DIR EXPORTS LIBDIR VERSION CXX CC SANITIZER_FLAGS
+#                  [JAVAC JAVA [NAME=VALUE...]]
+# Installs the build into a fresh temporary prefix, checks what was installed, builds the
+# standalone example's programs against it and runs them on the installed emulator (the Java
+# program, when JAVAC is given, in a JVM with the NAME=VALUE environment); then moves the prefix
+# and does it all again from the new place. Logs and builds stay in WORK_DIR.
 set -euo pipefail
 build_dir=$1 dir=$2 exports=$3 libdir=$4 version=$5 cxx=$6 cc=$7
 flags=${8//;/ }
+javac=${9:-} java=${10:-}  # none: no Java program
+jvm_environment=("${@:11}")
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../../.." && pwd)
 example=$source_dir/examples/standalone
@@ -28,7 +32,8 @@ for f in "$lib" "$prefix/include/classic_orvanta/classic_interface.h" \
          "$prefix/$libdir/cmake/classic_orvanta/classic_orvanta-config.cmake" \
          "$prefix/$libdir/cmake/classic_orvanta/classic_orvanta-config-version.cmake" \
          "$prefix/$libdir/cmake/classic_orvanta/classic_orvanta-targets.cmake" \
-         "$prefix/$libdir/pkgconfig/classic_orvanta.pc" "$prefix/bin/orvanta-emulator"; do
+         "$prefix/$libdir/pkgconfig/classic_orvanta.pc" "$prefix/share/java/classic_orvanta.jar" \
+         "$prefix/bin/orvanta-emulator"; do
   [ -e "$f" ] || fail "not installed: ${f#"$prefix"/}"
 done
 [ "$(readlink "$prefix/$libdir/libclassic_orvanta.so.$major")" = "libclassic_orvanta.so.$version" ] ||
@@ -105,6 +110,20 @@ build_programs() {
   programs+=("$out/standalone-pc")
 }
 
+# The Java program, with the installed jar on its class path and the installed library on its
+# library path.
+run_java() {
+  local at=$1 out=$2 jar=$1/share/java/classic_orvanta.jar
+  [ -n "$javac" ] || { echo "no Java program beside ThreadSanitizer"; return 0; }
+  "$javac" -cp "$jar" -d "$out/java" "$example/Standalone.java" || fail "the Java program does not compile against $jar"
+  env ORVANTA_LOG_PATH="$out/java.log" ${jvm_environment[@]+"${jvm_environment[@]}"} "$java" -Xcheck:jni -Djava.library.path="$at/$libdir" \
+    -cp "$jar:$out/java" Standalone >"$out/java.out" 2>&1 || { cat "$out/java.out"; fail "the Java program failed"; }
+  cat "$out/java.out"
+  if grep -q "in native method" "$out/java.out"; then fail "the JVM warned of a native method"; fi
+  # No connection: its default serial port is no device of this machine.
+  grep -qxF "Beep: -1" "$out/java.out" || fail "the Java program did not print \"Beep: -1\""
+}
+
 # Runs each program on the prefix's own emulator; each connects, reads the model and beeps.
 run_programs() {
   local at=$1
@@ -129,6 +148,7 @@ build_and_run() {
   mkdir -p "$2"
   build_programs "$1" "$2"
   run_programs "$1"
+  run_java "$1" "$2"
 }
 
 build_and_run "$prefix" "$dir/first"

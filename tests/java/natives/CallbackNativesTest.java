@@ -1,0 +1,46 @@
+package orvanta.javatest;
+
+import java.util.Arrays;
+import java.util.List;
+
+import zelmor.orvanta.classic_interface.classic_interface;
+
+/** The property callbacks take the address of a native std::function and keep a copy of it. */
+public final class CallbackNativesTest {
+    static final String NULL_FUNCTION = "Attempt to dereference null std::function< void (std::string const &) >";
+
+    static List<String> recorded(long recorder) {
+        return Arrays.asList(TestNatives.recorded(recorder));
+    }
+
+    public static void main(String[] args) {
+        try (classic_interface ci = new classic_interface()) {
+            final long changed = TestNatives.newRecorder();
+            final long touched = TestNatives.newRecorder();
+            // The notices of one failed operation, each call the same.
+            final int[] perCall = {0};
+            Check.test("the callbacks count an operation's notices", () -> {
+                ci.setPropertyChangedCallback(changed);
+                ci.setPropertyTouchedCallback(touched);
+                ci.Quorzel();
+                perCall[0] = recorded(touched).size();
+                Check.equal(List.of("ResultCode", "ResultCodeDescription"), recorded(touched).subList(0, 2), "touched");
+                Check.isTrue(recorded(changed).contains("ResultCode"), "changed: " + recorded(changed));
+            });
+            Check.test("address 0 raises and keeps the earlier callback", () -> {
+                Check.raises(NullPointerException.class, NULL_FUNCTION, () -> ci.setPropertyChangedCallback(0));
+                Check.raises(NullPointerException.class, NULL_FUNCTION, () -> ci.setPropertyTouchedCallback(0));
+                final int before = recorded(touched).size();
+                ci.Quorzel();
+                Check.equal(before + perCall[0], recorded(touched).size(), "touched after the refused ones");
+            });
+            Check.test("the object's copy outlives the caller's function object", () -> {
+                TestNatives.deleteRecorder(touched);
+                final int before = recorded(touched).size();
+                ci.Quorzel();
+                Check.equal(before + perCall[0], recorded(touched).size(), "touched after the delete");
+            });
+        }
+        Check.finish();
+    }
+}
