@@ -1,7 +1,9 @@
 // The settings tables a fresh emulated register has: tables 1 to 25 without a gap, so that a
 // walk over the tables ends at the first number the register does not know (26), and the
 // fields of each table without a gap either. The printing switch is where each model family
-// keeps it: table 17, field 7, and for kind-1 registers table 3, field 18. Table 25 keeps the
+// keeps it: table 17, field 7, and for kind-1 registers table 3, field 18. Whether requisites
+// sent to the storage are printed too: kind-1 registers in table 1, field 50 (0 prints), the
+// others in table 17, field 12 (one bit per requisite, clear prints). Table 25 keeps the
 // stamp of the driver that last opened the day.
 #include "emulator/model/table_schema.hpp"
 
@@ -15,6 +17,50 @@ field|3|Отрезка чека|number|1|0|2|1
 field|4|Номер в зале|number|1|1|99|1
 field|5|Максимальная сумма чека|number|6|0|281474976710655|9999999999
 field|6|Пароль сервисного центра|number|4|0|99999999|0
+field|7|Параметр 7|number|1|0|255|0
+field|8|Параметр 8|number|1|0|255|0
+field|9|Параметр 9|number|1|0|255|0
+field|10|Параметр 10|number|1|0|255|0
+field|11|Параметр 11|number|1|0|255|0
+field|12|Параметр 12|number|1|0|255|0
+field|13|Параметр 13|number|1|0|255|0
+field|14|Параметр 14|number|1|0|255|0
+field|15|Параметр 15|number|1|0|255|0
+field|16|Параметр 16|number|1|0|255|0
+field|17|Параметр 17|number|1|0|255|0
+field|18|Параметр 18|number|1|0|255|0
+field|19|Параметр 19|number|1|0|255|0
+field|20|Параметр 20|number|1|0|255|0
+field|21|Параметр 21|number|1|0|255|0
+field|22|Параметр 22|number|1|0|255|0
+field|23|Параметр 23|number|1|0|255|0
+field|24|Параметр 24|number|1|0|255|0
+field|25|Параметр 25|number|1|0|255|0
+field|26|Параметр 26|number|1|0|255|0
+field|27|Параметр 27|number|1|0|255|0
+field|28|Параметр 28|number|1|0|255|0
+field|29|Параметр 29|number|1|0|255|0
+field|30|Параметр 30|number|1|0|255|0
+field|31|Параметр 31|number|1|0|255|0
+field|32|Параметр 32|number|1|0|255|0
+field|33|Параметр 33|number|1|0|255|0
+field|34|Параметр 34|number|1|0|255|0
+field|35|Параметр 35|number|1|0|255|0
+field|36|Параметр 36|number|1|0|255|0
+field|37|Параметр 37|number|1|0|255|0
+field|38|Параметр 38|number|1|0|255|0
+field|39|Параметр 39|number|1|0|255|0
+field|40|Параметр 40|number|1|0|255|0
+field|41|Параметр 41|number|1|0|255|0
+field|42|Параметр 42|number|1|0|255|0
+field|43|Параметр 43|number|1|0|255|0
+field|44|Параметр 44|number|1|0|255|0
+field|45|Параметр 45|number|1|0|255|0
+field|46|Параметр 46|number|1|0|255|0
+field|47|Параметр 47|number|1|0|255|0
+field|48|Параметр 48|number|1|0|255|0
+field|49|Параметр 49|number|1|0|255|0
+field|50|Печать реквизитов|number|1|0|255|0
 table|2|30|Пароли кассиров и администраторов
 field|1|Пароль|number|4|0|99999999|0
 field|2|Имя кассира|text|21|Кассир
@@ -81,6 +127,11 @@ field|4|Параметр 4|number|1|0|255|0
 field|5|Параметр 5|number|1|0|255|0
 field|6|Параметр 6|number|1|0|255|0
 field|7|Отключение печати|number|1|0|2|0
+field|8|Параметр 8|number|1|0|255|0
+field|9|Параметр 9|number|1|0|255|0
+field|10|Параметр 10|number|1|0|255|0
+field|11|Параметр 11|number|1|0|255|0
+field|12|Печать реквизитов|number|1|0|255|0
 table|18|1|Fiscal storage
 field|1|Заводской номер ККТ|text|16|0000000012345678
 field|2|ИНН|text|12|7700000000

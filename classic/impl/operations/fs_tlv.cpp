@@ -57,8 +57,5 @@ void classic_interface::Impl::GetTagAsTLV() {
         TLVData.set(tagBytesFromProperties(*this));
         return;
     }
-    auto bytes = orvanta::tlv::toBytes(*stlvUnderConstruction);
-    stlvLevels.clear();
-    stlvUnderConstruction.reset();
-    TLVData.set(std::move(bytes));
+    TLVData.set(releaseStlvBytes());
 }

@@ -301,7 +301,7 @@ TEST_F(FacadeSettings, TableAndFieldStructuresAreRead) {
     ASSERT_EQ(table.result, 0);
     EXPECT_EQ(ventrix::cp1251ToUtf8(table.name), "Тип и режим кассы");
     EXPECT_EQ(table.rowCount, 1);
-    EXPECT_EQ(table.fieldCount, 6);
+    EXPECT_EQ(table.fieldCount, 50);
 
     const auto hallNumber = printer.tableFieldStructure(1, 4);
     ASSERT_EQ(hallNumber.result, 0);
