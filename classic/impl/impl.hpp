@@ -106,11 +106,9 @@ public:
     void autoOpenSession();
     // The print-destination byte of the print commands, from the six destination flags.
     std::uint8_t printFlags() const;
-<<<<<<< HEAD
     // Graphics: whether the bits of each graphics line byte are reversed before it is sent,
     // by SwapBytesMode (-9 for a mode outside 0 to 3).
     bool needSwapBytes();
-=======
     // Prints StringForPrinting in `font`, cut into pieces of the font's line width (of 255
     // bytes on kind-1 registers) after its conversion to the register's code page. An empty
     // text sends nothing.
@@ -118,7 +116,6 @@ public:
     // The encoding of the structured requisite under construction, which is discarded first
     // (also when it is too long to encode). There must be one.
     std::vector<std::uint8_t> releaseStlvBytes();
->>>>>>> main
 
     // Writes the fiscal-storage operations share.
     //
