@@ -4,8 +4,9 @@
 # file whose text stays the same keeps its time stamp, so only what changed is rebuilt.
 # Sets ORVANTA_CATALOGUE_DIR, ORVANTA_OPERATION_MEMBER_SOURCES and ORVANTA_PROPERTY_MEMBER_SOURCES
 # (the generated definitions of the exported class's operation and property members),
-# ORVANTA_JAVA_SOURCES and ORVANTA_JAVA_NATIVE_SOURCES (the Java binding's) and the target
-# orvanta_catalogue that users depend on.
+# ORVANTA_C_FUNCTION_SOURCES (those of the C functions), ORVANTA_JAVA_SOURCES and
+# ORVANTA_JAVA_NATIVE_SOURCES (the Java binding's) and the target orvanta_catalogue that users
+# depend on.
 # The target classic_orvanta_headers puts the public headers on a user's include path: the
 # exported class, the exception classes and the generated parts of the class, which include
 # one another by bare file name, as they do once installed side by side.
@@ -29,16 +30,22 @@ function(orvanta_catalogue)
   list(TRANSFORM faces PREPEND ${out}/)
   # The JSON-RPC binding's tables.
   list(APPEND faces ${out}/jsonrpc_methods.inc ${out}/jsonrpc_properties.inc)
+  # The C functions' declarations and their definitions (emit_c.py, DEFINITION_FILES).
+  set(c_function_files c_functions_1.cpp c_functions_2.cpp c_functions_3.cpp c_functions_4.cpp)
+  list(TRANSFORM c_function_files PREPEND ${out}/)
+  list(APPEND faces ${out}/classic_interface_c_functions.inc ${c_function_files})
+  set(ORVANTA_C_FUNCTION_SOURCES ${c_function_files} PARENT_SCOPE)
   # The Java binding's sources (emit_java.py: JAVA_SOURCES, NATIVE_SOURCES).
   set(java_sources ${out}/java/classic_orvantaJNI.java ${out}/java/classic_interface.java)
-  set(java_natives ${out}/java_natives_members.cpp)
+  set(java_natives ${out}/java_natives_members.cpp ${out}/java_natives_properties_1.cpp
+      ${out}/java_natives_properties_2.cpp ${out}/java_natives_properties_3.cpp ${out}/java_natives_properties_4.cpp)
   list(APPEND faces ${java_sources} ${java_natives})
   add_custom_command(
     OUTPUT ${out}/catalogue.stamp
     BYPRODUCTS ${faces}
     COMMAND Python3::Interpreter ${source}/generate.py --catalogue ${source} --out ${out}
             --version ${PROJECT_VERSION} --stamp ${out}/catalogue.stamp
-    DEPENDS ${source}/generate.py ${source}/emit_java.py ${tables}
+    DEPENDS ${source}/generate.py ${source}/emit_c.py ${source}/emit_java.py ${tables}
     COMMENT "Generating the classic model from its catalogue"
     VERBATIM)
   add_custom_target(orvanta_catalogue DEPENDS ${out}/catalogue.stamp)

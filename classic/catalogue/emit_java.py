@@ -19,10 +19,28 @@ HOLDER_CLASS = "classic_interface"
 LIBRARY = "classic_orvanta"
 # The generated files, under java/ in the output folder (CMake names the same files).
 JAVA_SOURCES = ["java/{}.java".format(NATIVE_CLASS), "java/{}.java".format(HOLDER_CLASS)]
-NATIVE_SOURCES = ["java_natives_members.cpp"]
+# The property natives are spread over PROPERTY_FILES files, as the exported class's are.
+PROPERTY_FILES = 4
+NATIVE_SOURCES = ["java_natives_members.cpp"] + ["java_natives_properties_{}.cpp".format(n) for n in range(1, PROPERTY_FILES + 1)]
 
 JNI_TYPES = {"void": "void", "int": "jint", "long": "jlong", "boolean": "jboolean", "double": "jdouble",
-             "String": "jstring", "byte[]": "jbyteArray"}
+             "String": "jstring", "byte[]": "jbyteArray", "java.util.Date": "jobject", "java.math.BigInteger": "jobject"}
+
+# The Java type of each exposed kind of properties.tsv (an enumeration is an int), and the
+# bodies of its getter and setter natives: each names the member and its Java value.
+PROPERTY_KINDS = {
+    "int": ("int", "getNumber<jint, {get}>", "setNumber<{set}>"),
+    "enum": ("int", "getNumber<jint, {get}>", "setNumber<{set}>"),
+    # unsigned int: zero-extended to a long; a setter keeps the long's low 32 bits.
+    "uint": ("long", "getNumber<jlong, {get}>", "setNumber<{set}>"),
+    "ll": ("long", "getNumber<jlong, {get}>", "setNumber<{set}>"),
+    "bool": ("boolean", "getNumber<jboolean, {get}>", "setNumber<{set}>"),
+    "double": ("double", "getNumber<jdouble, {get}>", "setNumber<{set}>"),
+    "time": ("java.util.Date", "getDate<{get}>", "setDate<{set}>"),
+    "ull": ("java.math.BigInteger", "getBigInteger<{get}>", "setBigInteger<{set}>"),
+    "string": ("String", "getString<{get}>", "setString<{set}>"),
+    "bytes": ("byte[]", "getBytes<{get}>", "setBytes<{set}>"),
+}
 
 
 def jni_escape(name):
@@ -113,8 +131,31 @@ def callback_natives():
     return natives
 
 
+def property_natives(props):
+    """A getter native for every getter of the class, a setter native for every setter, in the
+    class's order of names."""
+    natives = []
+    for p in props:
+        kind = "enum" if p.enum else p.exposed
+        java, getter, setter = PROPERTY_KINDS[kind]
+        if p.getter != "none":
+            member = "Get_" + p.name
+            body = "return orvanta_jni::{}(env, handle);".format(getter.format(get="&classic_interface::" + member))
+            natives.append(Native("classic_interface_" + member, java, member_params(), "jlong handle, jobject", body,
+                                  member_wrapper(java, member)))
+        if p.setter != "none":
+            member = "Set_" + p.name
+            value = (java, "value")
+            body = "orvanta_jni::{}(env, handle, value);".format(setter.format(set="&classic_interface::" + member))
+            natives.append(Native("classic_interface_" + member, "void", member_params(value),
+                                  "jlong handle, jobject, {} value".format(JNI_TYPES[java]), body,
+                                  member_wrapper("void", member, value)))
+    return sorted(natives, key=lambda n: (n.name.lower(), n.name))
+
+
 def all_natives(ops, props, enums, constants):
-    return object_natives() + operation_natives(ops) + constant_natives(enums, constants) + callback_natives()
+    return (object_natives() + operation_natives(ops) + constant_natives(enums, constants) + callback_natives()
+            + property_natives(props))
 
 
 def export_names(natives):
@@ -163,10 +204,8 @@ def emit_holder_class(head, natives):
 
 def emit_native_definitions(head, natives):
     out = [head, "// The natives that follow one pattern; each is declared by the header that javac writes.\n",
-           '#include "bindings/java/natives.hpp"\n\n']
+           '#include "bindings/java/natives.hpp"\n#include "bindings/java/property_natives.hpp"\n\n']
     for n in natives:
-        if n.body is None:
-            continue
         cpp = "JNIEnv* env, jclass" + (", " + n.cpp if n.cpp else "")
         if "env" not in n.body:
             cpp = cpp.replace("JNIEnv* env", "JNIEnv*")
@@ -176,8 +215,15 @@ def emit_native_definitions(head, natives):
 
 def faces(head, ops, props, enums, constants):
     natives = all_natives(ops, props, enums, constants)
-    return {
+    generated = [n for n in natives if n.body is not None]
+    members = [n for n in generated if not n.name.startswith(("classic_interface_Get_", "classic_interface_Set_"))]
+    properties = [n for n in generated if n not in members]
+    size = -(-len(properties) // PROPERTY_FILES)
+    out = {
         JAVA_SOURCES[0]: emit_native_class(head, natives),
         JAVA_SOURCES[1]: emit_holder_class(head, natives),
-        NATIVE_SOURCES[0]: emit_native_definitions(head, natives),
+        NATIVE_SOURCES[0]: emit_native_definitions(head, members),
     }
+    for part in range(PROPERTY_FILES):
+        out[NATIVE_SOURCES[1 + part]] = emit_native_definitions(head, properties[part * size:(part + 1) * size])
+    return out

@@ -17,7 +17,10 @@ import os
 import re
 import sys
 
-import emit_java
+# The build runs the generator over the source tree, which it only reads.
+sys.dont_write_bytecode = True
+import emit_c  # noqa: E402
+import emit_java  # noqa: E402
 
 STORAGE_CPP = {
     "i32": "std::int32_t", "i64": "std::int64_t", "f64": "double", "bool": "bool",
@@ -643,6 +646,7 @@ def export_names(exports, ops, props, enums, constants):
             names.append(("C++", "classic_interface::Get_{}{}() const".format(p.name, tag)))
         if p.setter != "none":
             names.append(("C++", "classic_interface::Set_{}({})".format(p.name, demangled_argument(p))))
+    names += emit_c.export_names(ops, props)
     return names
 
 
@@ -769,6 +773,7 @@ def main():
         faces["interface_properties_{}.cpp".format(part)] = emit_interface_property_defs(props, part)
     faces["jsonrpc_methods.inc"] = emit_jsonrpc_methods(ops)
     faces["jsonrpc_properties.inc"] = emit_jsonrpc_properties(props)
+    faces.update(emit_c.faces(ops, props))
     faces.update(emit_java.faces(HEAD, ops, props, enums, constants))
     for name, text in faces.items():
         write_if_changed(os.path.join(args.out, name), text)

@@ -146,18 +146,24 @@ TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
                              R"(return runGetter(*impl, "Get_Build", &Impl::Get_Build);)"})
         EXPECT_NE(properties.find(text), std::string::npos) << text;
 
-    // The Java natives' names sort first: every operation, irregular member and constant, the
-    // three callbacks and the three object natives, as JNI spells them.
+    // In byte order: the C names (Beep to Get_Mode), the Java natives' names (every operation,
+    // irregular member, getter, setter and constant, the three callbacks and the three object
+    // natives, as JNI spells them), the rest of the C names (Set_Alpha to Supported), then the
+    // C++ ones.
     const std::string java = "Java_zelmor_orvanta_classic_1interface_classic_1orvantaJNI_";
     std::string javaExpected;
-    for (const char* method : {"classic_1interface_1Beep", "classic_1interface_1BeepAgain", "classic_1interface_1Nothing",
-                               "classic_1interface_1Supported", "classic_1interface_1TMode_1mode_1off_1get",
+    for (const char* method : {"classic_1interface_1Beep", "classic_1interface_1BeepAgain", "classic_1interface_1Get_1Alpha",
+                               "classic_1interface_1Get_1Beta", "classic_1interface_1Get_1Build", "classic_1interface_1Get_1Gamma",
+                               "classic_1interface_1Get_1Host", "classic_1interface_1Get_1Mode", "classic_1interface_1Nothing",
+                               "classic_1interface_1Set_1Alpha", "classic_1interface_1Set_1Gamma", "classic_1interface_1Set_1Host",
+                               "classic_1interface_1Set_1Mode", "classic_1interface_1Supported", "classic_1interface_1TMode_1mode_1off_1get",
                                "classic_1interface_1TMode_1mode_1on_1get", "classic_1interface_1XX_1High_1get",
                                "classic_1interface_1XX_1Low_1get", "classic_1interface_1setLogCallback",
                                "classic_1interface_1setPropertyChangedCallback", "classic_1interface_1setPropertyTouchedCallback",
                                "delete_1classic_1interface", "new_1classic_1interface_1_1SWIG_10", "new_1classic_1interface_1_1SWIG_11"})
         javaExpected += java + method + "\n";
-    EXPECT_EQ(expected, javaExpected +
+    EXPECT_EQ(expected, "Beep\nBeepAgain\nGet_Alpha\nGet_Beta\nGet_Build\nGet_Gamma\nGet_Host\nGet_Mode\n" + javaExpected +
+              "Set_Alpha\nSet_Gamma\nSet_Host\nSet_Mode\nSupported\n"
               "classic_interface::Beep()\nclassic_interface::BeepAgain()\nclassic_interface::Get_Alpha() const\n"
               "classic_interface::Get_Beta[abi:cxx11]() const\nclassic_interface::Get_Build() const\n"
               "classic_interface::Get_Gamma() const\nclassic_interface::Get_Host[abi:cxx11]() const\n"
@@ -169,6 +175,37 @@ TEST_F(Generator, TheClassFacesFollowTheCatalogue) {
     EXPECT_NE(script.find("global:\n    library_version;\n"), std::string::npos) << script;
     EXPECT_NE(script.find("      \"classic_interface::BeepAgain()\";\n"), std::string::npos) << script;
     EXPECT_NE(script.find("local:\n    *;"), std::string::npos) << script;
+}
+
+// The C face: a function for each member the C flags name, in the shape of its type, none for
+// an operation flagged no; every one declared in the header and defined once.
+TEST_F(Generator, TheCFunctionsFollowTheCatalogueFlags) {
+    writeCatalogue(kSound);
+    ASSERT_TRUE(generate(dir.file("out")).process.exitedWith(0));
+    const std::string header = testsupport::readFile(dir.file("out/classic_interface_c_functions.inc"));
+    std::string definitions;
+    for (int part = 1; part <= 4; ++part)
+        definitions += testsupport::readFile(dir.file("out/c_functions_" + std::to_string(part) + ".cpp"));
+    for (const char* text : {"ORVANTA_C_API int Beep(void** handle) ORVANTA_C_NOTHROW;",
+                             "ORVANTA_C_API bool Supported(void** handle) ORVANTA_C_NOTHROW;",
+                             "ORVANTA_C_API int Get_Gamma(void** handle) ORVANTA_C_NOTHROW;",
+                             "ORVANTA_C_API int Get_Mode(void** handle) ORVANTA_C_NOTHROW;",
+                             "ORVANTA_C_API void Set_Mode(void** handle, int value) ORVANTA_C_NOTHROW;",
+                             "ORVANTA_C_API unsigned int Get_Build(void** handle) ORVANTA_C_NOTHROW;",
+                             "ORVANTA_C_API size_t Get_Host(void** handle, char* buffer, size_t capacity) ORVANTA_C_NOTHROW;",
+                             "ORVANTA_C_API void Set_Host(void** handle, const char* text, int length) ORVANTA_C_NOTHROW;"})
+        EXPECT_NE(header.find(text), std::string::npos) << text;
+    for (const char* text : {"Nothing", "Set_Beta", "Set_Build"}) {
+        EXPECT_EQ(header.find(text), std::string::npos) << text;
+        EXPECT_EQ(definitions.find(text), std::string::npos) << text;
+    }
+    for (const char* text : {R"(extern "C" int BeepAgain(void** handle) noexcept { return c_binding::operation(handle, "BeepAgain", &classic_interface::BeepAgain); })",
+                             R"(return c_binding::get<int>(handle, "Get_Mode", &classic_interface::Get_Mode);)",
+                             R"(c_binding::set(handle, "Set_Mode", &classic_interface::Set_Mode, value);)",
+                             R"(return c_binding::getText(handle, "Get_Host", &classic_interface::Get_Host, buffer, capacity);)",
+                             R"(c_binding::setText(handle, "Set_Host", &classic_interface::Set_Host, text, length);)",
+                             R"(return c_binding::query(handle, "Supported", &classic_interface::Supported);)"})
+        EXPECT_NE(definitions.find(text), std::string::npos) << text;
 }
 
 struct Fault {

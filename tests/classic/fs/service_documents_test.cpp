@@ -28,7 +28,7 @@ std::vector<std::string> written(const CallbackRecorder& recorder) {
     return names;
 }
 
-// A requisite of the open document: tag 1187 (the place of settlement), "Shop 1".
+// The requisite FNSendTag builds from tag 1187 (the place of settlement), "Shop 1".
 const emu::Bytes kPlaceRequisite{0xA3, 0x04, 0x06, 0x00, 'S', 'h', 'o', 'p', ' ', '1'};
 
 class ServiceDocuments : public testing::TestWithParam<emu::Framing> {
@@ -68,7 +68,10 @@ TEST_P(ServiceDocuments, RegistrationReportHoldsTheRequisiteSentWhileItWasOpen) 
     onRegister([](emu::RegisterState& s) { s.fs.phase = emu::FsPhase::Setup; });
     ASSERT_EQ(run("FNBeginRegistrationReport", &Impl::FNBeginRegistrationReport), 0) << impl.ResultCodeDescription.get();
     EXPECT_THAT(written(recorder), ElementsAre());
-    ASSERT_EQ(impl.device->nativePrinter()->fsDocTLVWrite(kPlaceRequisite).result, 0);
+    impl.TagNumber.store(1187);
+    impl.TagType.store(7);
+    impl.TagValueStr.store("Shop 1");
+    ASSERT_EQ(run("FNSendTag", &Impl::FNSendTag), 0) << impl.ResultCodeDescription.get();
     registrationProperties();
 
     ASSERT_EQ(run("FNBuildRegistrationReport", &Impl::FNBuildRegistrationReport), 0) << impl.ResultCodeDescription.get();

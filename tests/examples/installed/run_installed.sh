@@ -60,13 +60,18 @@ nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sort -u >"$dir/exported"
 sort -u "$exports" >"$dir/expected"
 diff "$dir/expected" "$dir/exported" >"$dir/exports.diff" || { cat "$dir/exports.diff"; fail "exports differ from $exports"; }
 
-# Each header compiles alone, with only the installed folder on the include path.
+# Each header compiles alone, with only the installed folder on the include path: the C header
+# as C11, the others as C++20.
 for header in "$prefix"/include/classic_orvanta/*.h "$prefix"/include/classic_orvanta/*.hpp; do
   name=$(basename "$header")
-  printf '#include "%s"\n' "$name" |
-    "$cxx" -std=c++20 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include/classic_orvanta" -x c++ - ||
+  case $name in
+    classic_interface_c.h) compile=("$cc" -std=c11 -Wall -Werror -x c) ;;
+    *) compile=("$cxx" -std=c++20 -Wall -Wextra -Werror -pedantic -x c++) ;;
+  esac
+  printf '#include "%s"\n' "$name" | "${compile[@]}" -fsyntax-only -I"$prefix/include/classic_orvanta" - ||
     fail "$name does not compile alone"
 done
+[ -e "$prefix/include/classic_orvanta/classic_interface_c.h" ] || fail "the C header is not installed"
 
 # No file of the package names a place of this machine: not the build tree, not the prefix.
 package_files=("$prefix/$libdir/cmake/classic_orvanta"/* "$prefix/$libdir/pkgconfig/classic_orvanta.pc")
@@ -94,7 +99,8 @@ check_version 1.7 refused
 check_version 2 refused
 check_version 0.9 refused
 
-# Builds the example's programs against the prefix: the C++ one with CMake, one with pkg-config.
+# Builds the example's programs against the prefix: the C++ one with CMake, the C one with
+# pkg-config.
 build_programs() {
   local at=$1 out=$2
   cmake -S "$example" -B "$out/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$at" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
@@ -105,9 +111,9 @@ build_programs() {
   export PKG_CONFIG_PATH=$at/$libdir/pkgconfig
   [ "$(pkg-config --modversion classic_orvanta)" = "$version" ] || fail "pkg-config reads another version"
   # shellcheck disable=SC2046,SC2086  # the flags are words
-  "$cxx" -std=c++20 -Wall -Wextra -Werror $flags -o "$out/standalone-pc" "$example/main.cpp" \
-    $(pkg-config --cflags --libs classic_orvanta) || fail "the example does not build with pkg-config against $at"
-  programs+=("$out/standalone-pc")
+  "$cc" -std=c11 -Wall -Wextra -Werror $flags -o "$out/standalone-c" "$example/main.c" \
+    $(pkg-config --cflags --libs classic_orvanta) || fail "the C program does not build with pkg-config against $at"
+  programs+=("$out/standalone-c")
 }
 
 # The Java program, with the installed jar on its class path and the installed library on its

@@ -27,6 +27,16 @@ public final class CallbackNativesTest {
                 Check.equal(List.of("ResultCode", "ResultCodeDescription"), recorded(touched).subList(0, 2), "touched");
                 Check.isTrue(recorded(changed).contains("ResultCode"), "changed: " + recorded(changed));
             });
+            Check.test("the callbacks count a setter's notices", () -> {
+                final int changedBefore = recorded(changed).size(), touchedBefore = recorded(touched).size();
+                ci.Set_AccType(7);
+                Check.equal(List.of("AccType"), recorded(touched).subList(touchedBefore, recorded(touched).size()), "touched");
+                Check.equal(changedBefore, recorded(changed).size(), "a plain setter changes nothing");
+                ci.Set_ConnectionType(classic_interface.Tcp);
+                Check.isTrue(recorded(changed).subList(changedBefore, recorded(changed).size()).contains("ConnectionType"),
+                             "changed: " + recorded(changed));
+                Check.isTrue(recorded(touched).contains("ConnectionType"), "touched: " + recorded(touched));
+            });
             Check.test("address 0 raises and keeps the earlier callback", () -> {
                 Check.raises(NullPointerException.class, NULL_FUNCTION, () -> ci.setPropertyChangedCallback(0));
                 Check.raises(NullPointerException.class, NULL_FUNCTION, () -> ci.setPropertyTouchedCallback(0));

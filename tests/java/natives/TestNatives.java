@@ -28,6 +28,17 @@ final class TestNatives {
     /** "name=value" for every named constant, as the C++ class holds it. */
     static native String[] cppConstants();
 
+    /** A driver object made in C++; its address is a handle for the raw natives. */
+    static native long newObject();
+
+    static native void deleteObject(long handle);
+
+    static native void setDateSeconds(long handle, long seconds);
+
+    static native long dateSeconds(long handle);
+
+    static native String attributeValueHex(long handle);
+
     /** The mode numbers (or submode numbers) of the texts' mode tables. */
     static native int[] modeNumbers(boolean submodes);
 }

@@ -35,10 +35,19 @@ void logLine(const std::string& line) {
 // The names each recorder's function was called with, kept when the function object goes.
 std::map<jlong, std::shared_ptr<Lines>> recorders;
 
+// Each byte of a line as one character (U+0000 to U+00FF): a line may hold any bytes, which
+// the checks of the tests do not need decoded.
+jstring byteString(JNIEnv* env, const std::string& bytes) {
+    std::vector<jchar> units(bytes.begin(), bytes.end());
+    for (auto& unit : units) unit &= 0xFF;
+    const jchar none = 0;
+    return env->NewString(units.empty() ? &none : units.data(), static_cast<jsize>(units.size()));
+}
+
 jobjectArray stringArray(JNIEnv* env, const Lines& lines) {
     jobjectArray array = env->NewObjectArray(static_cast<jsize>(lines.size()), env->FindClass("java/lang/String"), nullptr);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        jstring text = env->NewStringUTF(lines[i].c_str());
+        jstring text = byteString(env, lines[i]);
         env->SetObjectArrayElement(array, static_cast<jsize>(i), text);
         env->DeleteLocalRef(text);
     }
@@ -46,6 +55,18 @@ jobjectArray stringArray(JNIEnv* env, const Lines& lines) {
 }
 
 jlong addressOf(const void* pointer) { return static_cast<jlong>(reinterpret_cast<std::uintptr_t>(pointer)); }
+
+classic_interface& object(jlong handle) { return *reinterpret_cast<classic_interface*>(static_cast<std::uintptr_t>(handle)); }
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char byte : bytes) {
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -116,6 +137,23 @@ JNIEXPORT jintArray JNICALL Java_orvanta_javatest_TestNatives_modeNumbers(JNIEnv
     jintArray array = env->NewIntArray(static_cast<jsize>(keys.size()));
     env->SetIntArrayRegion(array, 0, static_cast<jsize>(keys.size()), keys.data());
     return array;
+}
+
+// A driver object made in C++, for the raw natives of classic_orvantaJNI to be called with.
+JNIEXPORT jlong JNICALL Java_orvanta_javatest_TestNatives_newObject(JNIEnv*, jclass) { return addressOf(new classic_interface()); }
+
+JNIEXPORT void JNICALL Java_orvanta_javatest_TestNatives_deleteObject(JNIEnv*, jclass, jlong handle) { delete &object(handle); }
+
+// Seconds that no Date can give.
+JNIEXPORT void JNICALL Java_orvanta_javatest_TestNatives_setDateSeconds(JNIEnv*, jclass, jlong handle, jlong seconds) {
+    object(handle).Set_Date(seconds);
+}
+
+JNIEXPORT jlong JNICALL Java_orvanta_javatest_TestNatives_dateSeconds(JNIEnv*, jclass, jlong handle) { return object(handle).Get_Date(); }
+
+// The bytes the driver holds for AttributeValue, in hexadecimal.
+JNIEXPORT jstring JNICALL Java_orvanta_javatest_TestNatives_attributeValueHex(JNIEnv* env, jclass, jlong handle) {
+    return env->NewStringUTF(hex(object(handle).Get_AttributeValue()).c_str());
 }
 
 }  // extern "C"
