@@ -7,16 +7,14 @@
 // the properties, the quantity's conversion, the envelope and the answer's writes with their
 // callbacks. A second facade client against the first is the control.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.hpp"
+#include "bench/impl_rounds.hpp"
 #include "classic/impl/impl.hpp"
-#include "device/services/zelmor_fiscal_printer.hpp"
-#include "emulator/emulator.hpp"
 
 namespace {
 
@@ -25,7 +23,6 @@ namespace emu = orvanta::emulator;
 using Impl = classic_interface::Impl;
 
 constexpr int kLines = bench::kReceiptItems;
-constexpr int kRounds = 15;
 constexpr std::int64_t kPrice = 8990;  // kopecks, the same for every line
 
 // The first result that is not 0, or 0.
@@ -57,46 +54,8 @@ int implReceipt(Impl& impl, std::vector<std::string>& recorded) {
     return impl.runOperation("CloseCheck", [&] { impl.CloseCheck(); });
 }
 
-std::unique_ptr<orvanta::ZelmorFiscalPrinter> connectedDevice(const std::string& uri) {
-    auto device = orvanta::createFiscalPrinter(uri);
-    if (device->nativePrinter()->connect().result != 0) return nullptr;
-    return device;
-}
-
 void receiptRounds(benchmark::State& state, emu::Framing framing) {
-    emu::EmulatorSettings settings;
-    settings.framing = framing;
-    emu::Emulator emulator(settings);
-    const std::string uri = emulator.listenTcp().uri + "&timeout=5000";
-
-    auto impl = std::make_unique<Impl>("bench");
-    impl->device = connectedDevice(uri);
-    auto facadeDevice = connectedDevice(uri);
-    auto controlDevice = connectedDevice(uri);
-    if (!impl->device || !facadeDevice || !controlDevice) {
-        state.SkipWithError("no connection to the emulator");
-        return;
-    }
-    std::vector<std::string> recorded;
-    impl->setPropertyChangedCallback([&](const std::string& name) { recorded.push_back(name); });
-    impl->setPropertyTouchedCallback([&](const std::string& name) { recorded.push_back(name); });
-    if (impl->runOperation("OpenSession", [&] { impl->OpenSession(); }) != 0) {
-        state.SkipWithError("the emulator did not open the day");
-        return;
-    }
-
-    bool failed = false;
-    const auto throughImpl = [&] { failed |= implReceipt(*impl, recorded) != 0; };
-    const auto throughFacade = [&] { failed |= facadeReceipt(*facadeDevice->nativePrinter()) != 0; };
-    const auto control = [&] { failed |= facadeReceipt(*controlDevice->nativePrinter()) != 0; };
-    for (auto _ : state) {
-        const bench::Rounds rounds({throughImpl, throughFacade, control}, kRounds, 1);
-        bench::reportRatio(state, "facade", rounds.ratio(0, 1));
-        state.counters["control"] = rounds.ratio(2, 1).median;
-        state.counters["control_spread"] = rounds.ratio(2, 1).spread;
-        state.counters["receipt_ms"] = rounds.medianNanos(0) / 1e6;
-    }
-    if (failed) state.SkipWithError("a receipt failed");
+    bench::implAgainstFacadeRounds(state, framing, implReceipt, facadeReceipt);
 }
 
 void freshImplReceiptV1(benchmark::State& state) { receiptRounds(state, emu::Framing::V1); }

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.hpp"
+#include "bench/impl_rounds.hpp"
 #include "classic/impl/impl.hpp"
 #include "device/services/zelmor_fiscal_printer.hpp"
 #include "emulator/emulator.hpp"
@@ -43,12 +44,6 @@ std::string textOf(std::size_t bytes) {
     return text;
 }
 
-std::unique_ptr<orvanta::ZelmorFiscalPrinter> connectedDevice(const std::string& uri) {
-    auto device = orvanta::createFiscalPrinter(uri);
-    if (device->nativePrinter()->connect().result != 0) return nullptr;
-    return device;
-}
-
 // The 0x2F pieces the wrapped printing sends for `text` in the font's width.
 std::vector<std::string> piecesOf(const std::string& text, std::size_t width) {
     const std::string converted = orvanta::toDeviceText(text);
@@ -64,9 +59,9 @@ void wrapRounds(benchmark::State& state, emu::Framing framing) {
     const std::string uri = emulator.listenTcp().uri + "&timeout=5000";
 
     auto impl = std::make_unique<Impl>("bench");
-    impl->device = connectedDevice(uri);
-    auto facadeDevice = connectedDevice(uri);
-    auto controlDevice = connectedDevice(uri);
+    impl->device = bench::connectedDevice(uri);
+    auto facadeDevice = bench::connectedDevice(uri);
+    auto controlDevice = bench::connectedDevice(uri);
     if (!impl->device || !facadeDevice || !controlDevice) {
         state.SkipWithError("no connection to the emulator");
         return;

@@ -8,16 +8,3 @@
 #define ORVANTA_UNBUILT(name) \
     void classic_interface::Impl::name() { orvanta::throwNotSupported(); }
 
-ORVANTA_UNBUILT(FNAcceptMarkingCode)
-ORVANTA_UNBUILT(FNBeginReadNotifications)
-ORVANTA_UNBUILT(FNCheckItemBarcode)
-ORVANTA_UNBUILT(FNCheckItemBarcode2)
-ORVANTA_UNBUILT(FNCloseCheckEx)
-ORVANTA_UNBUILT(FNConfirmNotificationRead)
-ORVANTA_UNBUILT(FNDeclineMarkingCode)
-ORVANTA_UNBUILT(FNGetMarkingCodeWorkStatus)
-ORVANTA_UNBUILT(FNMarkingClearBuffer)
-ORVANTA_UNBUILT(FNOperation)
-ORVANTA_UNBUILT(FNReadNotificationBlock)
-ORVANTA_UNBUILT(FNSendItemBarcode)
-ORVANTA_UNBUILT(FNSendItemCodeData)

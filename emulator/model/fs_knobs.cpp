@@ -117,6 +117,14 @@ const std::pair<std::string_view, Setter>& setterOf(std::string_view key) {
              auto n = number(v, 0xFF);
              return n && (fs.osuSupport = static_cast<std::uint8_t>(*n), true);
          }},
+        {"assign-answer",
+         [](FiscalStorage& fs, std::string_view v) {
+             static const std::pair<std::string_view, AssignAnswer> FORMS[] = {
+                 {"asked", AssignAnswer::AsAsked}, {"extended", AssignAnswer::Extended}, {"short", AssignAnswer::Short}};
+             for (const auto& [name, form] : FORMS)
+                 if (v == name) return fs.marking.assignAnswer = form, true;
+             return false;
+         }},
         {"marking-storage",
          [](FiscalStorage& fs, std::string_view v) {
              auto n = number(v, 0xFF);

@@ -68,6 +68,13 @@ std::uint8_t acceptOrDecline(CommandCall& c) {
     return result::OK;
 }
 
+// The code's kind goes first byte high, as in the product-code requisite.
+void answerMarkingTypes(CommandCall& c, const FsMarking& m) {
+    c.answer.u8(static_cast<std::uint8_t>(m.assignedMarkingType >> 8))
+        .u8(static_cast<std::uint8_t>(m.assignedMarkingType))
+        .u8(m.extendedMarkingType);
+}
+
 // The older procedure: a code never checked goes to the item registered just before it.
 std::uint8_t bindToLastItem(CommandCall& c, Bytes code) {
     FiscalStorage& fs = c.reg.fs;
@@ -75,7 +82,8 @@ std::uint8_t bindToLastItem(CommandCall& c, Bytes code) {
         return fs_result::UNCHECKED_MARKING_CODE;
     fs.receipt->items.back().markingCode = std::move(code);
     fs.marking.realizations++;
-    c.answer.u16(fs.marking.assignedMarkingType).u8(fs.marking.extendedMarkingType);
+    answerMarkingTypes(c, fs.marking);
+    if (fs.marking.assignAnswer == AssignAnswer::Extended) c.answer.bytes(checkAnswer(fs.marking));
     return result::OK;
 }
 
@@ -92,8 +100,9 @@ std::uint8_t assignCode(CommandCall& c) {
     if (m.assigned || m.pending) return fs_result::MARKING_SEQUENCE;
     auto it = std::find_if(m.accepted.begin(), m.accepted.end(), [&](const FsMarkingCheck& k) { return k.code == code; });
     if (it == m.accepted.end()) return bindToLastItem(c, std::move(code));
-    c.answer.u16(m.assignedMarkingType).u8(m.extendedMarkingType);
-    if (withCheck) c.answer.bytes(it->answer);
+    answerMarkingTypes(c, m);
+    const bool extended = m.assignAnswer == AssignAnswer::Extended || (m.assignAnswer == AssignAnswer::AsAsked && withCheck);
+    if (extended) c.answer.bytes(it->answer);
     m.assigned = std::move(*it);
     m.accepted.erase(it);
     return result::OK;

@@ -59,6 +59,8 @@ std::uint8_t registerItem(CommandCall& c) {
     if (fs.receipt && fs.receipt->operationType != item.operationType)
         return result::WRONG_RECEIPT_KIND;
     if (item.sum == COMPUTE) item.sum = (item.price * item.quantity + 500000) / 1000000;
+    item.operationTlv = std::move(fs.waitingOperationTlv);
+    fs.waitingOperationTlv.clear();
     if (fs.marking.assigned) {
         item.markingCode = fs.marking.assigned->code;
         fs.marking.assigned.reset();
@@ -72,11 +74,13 @@ std::uint8_t registerItem(CommandCall& c) {
     return result::OK;
 }
 
+// A platform register takes a position's tags before the position; the others after it.
 std::uint8_t writeOperationTlv(CommandCall& c) {
     Bytes tlv = c.args.rest();
     FiscalStorage& fs = c.reg.fs;
-    if (!fs.receipt || fs.receipt->items.empty()) return fs_result::BAD_STATE;
-    Bytes& target = fs.receipt->items.back().operationTlv;
+    const bool beforeItem = (c.reg.model.flags & ModelParameters::PLATFORM_FLAG) != 0;
+    if (!beforeItem && (!fs.receipt || fs.receipt->items.empty())) return fs_result::BAD_STATE;
+    Bytes& target = beforeItem ? fs.waitingOperationTlv : fs.receipt->items.back().operationTlv;
     if (target.size() + tlv.size() > fs.maxDocumentTlv) return fs_result::TLV_TOO_BIG;
     target.insert(target.end(), tlv.begin(), tlv.end());
     return result::OK;
@@ -138,6 +142,8 @@ std::uint8_t closeReceipt(CommandCall& c) {
 
     FsReceipt receipt = std::move(*fs.receipt);
     fs.receipt.reset();
+    // Tags sent for a position that never came go with the receipt.
+    fs.waitingOperationTlv.clear();
     // A receipt the register's 0x8D opened ends here whole, its mode included.
     if (receipt.openedByRegister) {
         c.reg.books.receipt.reset();

@@ -135,6 +135,7 @@ void fsDropReceipt(RegisterState& reg) {
     fs.openDocument = FsOpenDocument::None;
     fs.documentTlv.clear();
     fs.documentData = false;
+    fs.waitingOperationTlv.clear();
     fs.marking.assigned.reset();
     fs.marking.realizations = 0;
 }

@@ -152,6 +152,12 @@ enum class MarkingServerAnswer {
     OtherError,  // `otherError` alone
 };
 
+// The forms of the FF67 answer.
+enum class AssignAnswer {
+    AsAsked,   // the check result of a checked code, when the request carried the item marker
+    Extended,  // the check result always: the code's own, or the server's answer of now
+    Short,     // the marking types alone
+};
 struct FsMarkingCheck {
     Bytes code;
     std::uint8_t itemStatus = 0;
@@ -173,6 +179,9 @@ struct FsMarking {
     std::vector<FsMarkingCheck> accepted;      // accepted, not yet bound to an item
     std::optional<FsMarkingCheck> assigned;    // bound by FF67, waiting for its item
     std::size_t realizations = 0;              // marked items in the open receipt
+    // Whether FF67 answers the check result (four bytes, then the server's part) after the
+    // marking types.
+    AssignAnswer assignAnswer = AssignAnswer::AsAsked;
 };
 
 struct FsNotification {
@@ -225,6 +234,9 @@ struct FiscalStorage {
 
     std::optional<FsReceipt> receipt;
     Bytes documentTlv;  // FF0C data for the document being built
+    // FF4D data on a platform register (model parameter 23), which sends a position's tags
+    // before the position: it belongs to the next FF46.
+    Bytes waitingOperationTlv;
 
     // FF3A/FF3B reading, and FF0E with tag 0xFFFF, which starts reading the whole
     // registration document: the document being handed out, how far, in how many blocks.

@@ -26,6 +26,20 @@ void PrintTo(const WriterRow& row, std::ostream* out) { *out << row.name; }
 
 class Buffers : public testing::TestWithParam<WriterRow> {};
 
+// A document's record stamps its creation and change to the second, so the same call on two
+// documents made across a second's turn gives texts of one length that differ in those stamps.
+// Any other text (a command's bytes) stays as it is.
+std::string withoutStamps(const std::string& text) {
+    boost::system::error_code failed;
+    boost::json::value json = boost::json::parse(text, failed);
+    if (failed) return text;
+    if (auto* record = json.if_object()) {
+        record->erase("created");
+        record->erase("modified");
+    }
+    return boost::json::serialize(json);
+}
+
 TEST_P(Buffers, ExactlyTheLengthIsEnoughAndOneByteLessWritesNothing) {
     const WriterRow& row = GetParam();
     std::string full;
@@ -42,7 +56,8 @@ TEST_P(Buffers, ExactlyTheLengthIsEnoughAndOneByteLessWritesNothing) {
         row.prepare(d);
         ASSERT_EQ(row.write(d, size), row.code);
         EXPECT_EQ(d.length, size);
-        EXPECT_EQ(d.buffer, full);  // not a byte more, no NUL
+        EXPECT_EQ(d.buffer, d.text);  // not a byte more, no NUL
+        EXPECT_EQ(withoutStamps(d.text), withoutStamps(full));
     }
     {
         OpenDocument d(row.path);
@@ -91,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriterRow{"Result", kStatusPath, answered, [](OpenDocument& d, std::uint32_t s) { return d.result(s); }, 0,
                   [](OpenDocument& d, const std::string& text) {
                       ASSERT_EQ(d.result(), 0);
-                      EXPECT_EQ(d.text, text);
+                      EXPECT_EQ(withoutStamps(d.text), withoutStamps(text));
                       EXPECT_EQ(boost::json::parse(d.text).at("status"), "done");
                   }}),
     [](const testing::TestParamInfo<WriterRow>& info) { return info.param.name; });

@@ -36,6 +36,11 @@ TEST(FsKnobs, SettingsOfALineAreAppliedTogether) {
     ASSERT_EQ(applyFsKnobs(fs, "registration-results=short osu-support=7"), std::nullopt);
     EXPECT_FALSE(fs.longRegistrationResults);
     EXPECT_EQ(fs.osuSupport, 7);
+    ASSERT_EQ(applyFsKnobs(fs, "assign-answer=extended"), std::nullopt);
+    EXPECT_EQ(fs.marking.assignAnswer, emu::AssignAnswer::Extended);
+    ASSERT_EQ(applyFsKnobs(fs, "assign-answer=short"), std::nullopt);
+    EXPECT_EQ(fs.marking.assignAnswer, emu::AssignAnswer::Short);
+    EXPECT_NE(applyFsKnobs(fs, "assign-answer=sometimes"), std::nullopt);
 }
 
 struct Refused {

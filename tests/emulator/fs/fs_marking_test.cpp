@@ -61,7 +61,7 @@ TEST(FsMarking, CheckedAcceptedCodeIsBoundToTheNextItemAndNotifiedAfterTheReceip
 
     // The flag asks for the check result to come back with the marking types.
     EXPECT_EQ(hexOf(fs.run("FF 67 " + PW + "1F " + CODE + " FF 00 00 00")),
-              "FF 67 00 4D 44 00 0F 00 05 07 00 0F 3A 08 01 00 0F");
+              "FF 67 00 44 4D 00 0F 00 05 07 00 0F 3A 08 01 00 0F");
     ASSERT_EQ(fs.result(item()), 0);
     EXPECT_EQ(hexOf(fs.run("FF 70 " + PW)), "FF 70 00 00 00 00 00 01 10 00 00");
     ASSERT_EQ(fs.result(close(15000)), 0);
@@ -120,8 +120,36 @@ TEST(FsMarking, WithoutTheFlagOnlyTheMarkingTypesComeBack) {
     fs.openSession();
     ASSERT_EQ(fs.result(CHECK), 0);
     ASSERT_EQ(fs.result("FF 69 " + PW + "01"), 0);
-    EXPECT_EQ(hexOf(fs.run("FF 67 " + PW + "1F " + CODE)), "FF 67 00 4D 44 00");
+    EXPECT_EQ(hexOf(fs.run("FF 67 " + PW + "1F " + CODE)), "FF 67 00 44 4D 00");
     EXPECT_EQ(fs.result("FF 67 " + PW + "1F " + CODE), 0xA1);  // bound, waiting for its item
+}
+
+// The answer's form by the storage's setting: the check result after the marking types, or
+// the marking types alone, whatever the request asked.
+TEST(FsMarking, TheBindingAnswersInTheFormItIsSetTo) {
+    struct Case {
+        orvanta::emulator::AssignAnswer form;
+        std::string marker, answer;
+    } cases[] = {
+        {orvanta::emulator::AssignAnswer::AsAsked, "FF 00 00 00", "FF 67 00 44 4D 00 0F 00 05 07 00 0F 3A 08 01 00 0F"},
+        {orvanta::emulator::AssignAnswer::AsAsked, "", "FF 67 00 44 4D 00"},
+        {orvanta::emulator::AssignAnswer::Extended, "", "FF 67 00 44 4D 00 0F 00 05 07 00 0F 3A 08 01 00 0F"},
+        {orvanta::emulator::AssignAnswer::Short, "FF 00 00 00", "FF 67 00 44 4D 00"},
+    };
+    for (const auto& c : cases) {
+        RegisterBench fs;
+        fs.state([&](RegisterState& s) { s.fs.marking.assignAnswer = c.form; });
+        fs.openSession();
+        ASSERT_EQ(fs.result(CHECK), 0);
+        ASSERT_EQ(fs.result("FF 69 " + PW + "01"), 0);
+        EXPECT_EQ(hexOf(fs.run("FF 67 " + PW + "1F " + CODE + " " + c.marker)), c.answer) << c.marker;
+    }
+    // A code never checked, bound to the position before it, gets the server's answer of now.
+    RegisterBench fs;
+    fs.state([](RegisterState& s) { s.fs.marking.assignAnswer = orvanta::emulator::AssignAnswer::Extended; });
+    fs.openSession();
+    ASSERT_EQ(fs.result(item() + "41"), 0);
+    EXPECT_EQ(hexOf(fs.run("FF 67 " + PW + "1F " + CODE)), "FF 67 00 44 4D 00 0F 00 05 07 00 0F 3A 08 01 00 0F");
 }
 
 TEST(FsMarking, StorageKeepsOnlySoManyAcceptedCodes) {

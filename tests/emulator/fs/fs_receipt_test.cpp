@@ -116,6 +116,24 @@ TEST(FsReceipt, DocumentAndOperationTlvLandInTheDocument) {
     EXPECT_EQ(hexOf(Bytes(inner.end() - 6, inner.end())), "BE 04 02 00 AA BB");
 }
 
+// A platform register takes a position's tags before the position: they wait for the next
+// item, and a closing drops what still waits.
+TEST(FsReceipt, OnAPlatformRegisterOperationTlvWaitsForTheNextItem) {
+    RegisterBench fs;
+    fs.state([](RegisterState& s) { s.model.flags |= orvanta::emulator::ModelParameters::PLATFORM_FLAG; });
+    fs.openSession();
+    ASSERT_EQ(fs.result("FF 4D " + PW + "3C 08 01 00 05"), 0);  // tag 2108 before any item
+    ASSERT_EQ(fs.result(item(1, 1000000, 100, COMPUTE)), 0);
+    ASSERT_EQ(fs.result(item(1, 1000000, 200, COMPUTE)), 0);
+    ASSERT_EQ(fs.result("FF 4D " + PW + "3C 08 01 00 07"), 0);  // for a position that never comes
+    auto items = fs.state([](RegisterState& s) { return s.fs.receipt->items; });
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(hexOf(items[0].operationTlv), "3C 08 01 00 05");
+    EXPECT_TRUE(items[1].operationTlv.empty());
+    ASSERT_EQ(fs.result(close(300, 0)), 0);
+    EXPECT_TRUE(fs.state([](RegisterState& s) { return s.fs.waitingOperationTlv.empty(); }));
+}
+
 struct Refusal {
     std::string name;
     std::function<void(RegisterBench&)> setup;

@@ -90,7 +90,7 @@ TEST_F(RegisterReceipt, CancellingEndsBothSides) {
 TEST_F(RegisterReceipt, AnUncheckedCodeNeedsAnItemWithoutOne) {
     EXPECT_EQ(bench.result(mark(CODE)), 0xAE);  // no item yet
     ASSERT_EQ(bench.result(fsItem(1)), 0);
-    EXPECT_EQ(bench.run(mark(CODE)), hex("FF 67 00 4D 44 00"));
+    EXPECT_EQ(bench.run(mark(CODE)), hex("FF 67 00 44 4D 00"));
     EXPECT_EQ(bench.result(mark(CODE)), 0xAE);  // that item has its code
 }
 
