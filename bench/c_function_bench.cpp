@@ -20,7 +20,6 @@ namespace {
 namespace bench = orvanta::bench;
 
 constexpr int kRounds = 15;
-constexpr int kCallsPerRound = 20000;
 
 class CObject {
 public:
@@ -34,9 +33,10 @@ public:
     void** handle = c_classic_init("bench");
 };
 
-void runPair(benchmark::State& state, const std::function<void()>& c, const std::function<void()>& member) {
+void runPair(benchmark::State& state, const std::function<void()>& c, const std::function<void()>& member,
+             int callsPerRound) {
     for (auto _ : state) c();
-    const bench::Rounds rounds({c, member, member}, kRounds, kCallsPerRound);
+    const bench::Rounds rounds({c, member, member}, kRounds, callsPerRound);
     state.counters["c_ns"] = rounds.medianNanos(0);
     state.counters["member_ns"] = rounds.medianNanos(1);
     bench::reportRatio(state, "cpp_member", rounds.ratio(0, 1));
@@ -47,7 +47,7 @@ void BM_CFunctionGetInt(benchmark::State& state) {
     CObject c;
     Set_CheckType(c.handle, 123456);
     runPair(state, [&] { benchmark::DoNotOptimize(Get_CheckType(c.handle)); },
-            [&] { benchmark::DoNotOptimize(c.object().Get_CheckType()); });
+            [&] { benchmark::DoNotOptimize(c.object().Get_CheckType()); }, 20000);
 }
 
 void BM_CFunctionGetText1K(benchmark::State& state) {
@@ -55,7 +55,7 @@ void BM_CFunctionGetText1K(benchmark::State& state) {
     c.object().Set_StringForPrinting(std::string(1024, 'x'));
     std::vector<char> buffer(2048);
     runPair(state, [&] { benchmark::DoNotOptimize(Get_StringForPrinting(c.handle, buffer.data(), buffer.size())); },
-            [&] { benchmark::DoNotOptimize(c.object().Get_StringForPrinting()); });
+            [&] { benchmark::DoNotOptimize(c.object().Get_StringForPrinting()); }, 1000);
 }
 
 void BM_CFunctionSetText1KUpToItsNul(benchmark::State& state) {
@@ -63,7 +63,7 @@ void BM_CFunctionSetText1KUpToItsNul(benchmark::State& state) {
     const std::string one(1024, 'a'), other(1024, 'b');
     bool flip = false;
     runPair(state, [&] { Set_StringForPrinting(c.handle, ((flip = !flip) ? one : other).c_str(), -1); },
-            [&] { c.object().Set_StringForPrinting((flip = !flip) ? one : other); });
+            [&] { c.object().Set_StringForPrinting((flip = !flip) ? one : other); }, 1000);
 }
 
 }  // namespace

@@ -117,17 +117,24 @@ build_programs() {
 }
 
 # The Java program, with the installed jar on its class path and the installed library on its
-# library path.
+# library path, on the prefix's own emulator like the others.
 run_java() {
   local at=$1 out=$2 jar=$1/share/java/classic_orvanta.jar
   [ -n "$javac" ] || { echo "no Java program beside ThreadSanitizer"; return 0; }
   "$javac" -cp "$jar" -d "$out/java" "$example/Standalone.java" || fail "the Java program does not compile against $jar"
-  env ORVANTA_LOG_PATH="$out/java.log" ${jvm_environment[@]+"${jvm_environment[@]}"} "$java" -Xcheck:jni -Djava.library.path="$at/$libdir" \
-    -cp "$jar:$out/java" Standalone >"$out/java.out" 2>&1 || { cat "$out/java.out"; fail "the Java program failed"; }
+  (
+    source "$here/../../support/emulator_program.sh"
+    start_emulator "$at/bin/orvanta-emulator" --tcp 0
+    uri=$(printed_uri '^tcp://127\.0\.0\.1')
+    env ORVANTA_LOG_PATH="$out/java.log" ${jvm_environment[@]+"${jvm_environment[@]}"} "$java" -Xcheck:jni \
+      -Djava.library.path="$at/$libdir" -cp "$jar:$out/java" Standalone "$uri&timeout=10000" >"$out/java.out" 2>&1 ||
+      { cat "$out/java.out"; fail "the Java program failed"; }
+  )
   cat "$out/java.out"
   if grep -q "in native method" "$out/java.out"; then fail "the JVM warned of a native method"; fi
-  # No connection: its default serial port is no device of this machine.
-  grep -qxF "Beep: -1" "$out/java.out" || fail "the Java program did not print \"Beep: -1\""
+  for line in "Connect: 0 No errors" "GetDeviceMetrics: 0 No errors" "model: 0 ORVANTA EMULATOR" "Beep: 0 No errors"; do
+    grep -qxF "$line" "$out/java.out" || fail "the Java program did not print \"$line\""
+  done
 }
 
 # Runs each program on the prefix's own emulator; each connects, reads the model and beeps.
