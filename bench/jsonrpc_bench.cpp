@@ -3,6 +3,9 @@
 // bytes costs without the conversion (vs_copy: how many copies one conversion is worth).
 // The property table's getters, an int and a 1 KiB string, each against its Get_ member with
 // the JSON value built by hand (vs_member: what the table's lookup-free thunk adds).
+// Whole requests, parsed, run through call_json_rpc and serialised, each against a parse and
+// serialisation of the same text (vs_boost_json: what the binding adds to the JSON work a
+// host does anyway).
 // Work and baseline run in interleaved rounds; a figure is the median of the per-round ratios,
 // with its spread.
 #include <cstdint>
@@ -10,12 +13,16 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 
 #include "bench/bench_support.hpp"
+#include "bindings/jsonrpc/json_rpc.h"
 #include "bindings/jsonrpc/tables.hpp"
 #include "bindings/jsonrpc/values.hpp"
+#include "catalogue/operation_members.hpp"
 #include "classic/classic_interface.h"
 
 namespace {
@@ -82,8 +89,58 @@ void BM_JsonRpcGetString1KiB(benchmark::State& state) {
     orvanta::bench::reportRatio(state, "member", rounds.ratio(0, 1));
 }
 
+// One request text through the entry point against the host's own JSON work on it.
+void requestFigure(benchmark::State& state, const std::string& text) {
+    classic_interface driver("bench_jsonrpc_request");
+    const auto request = [&] {
+        const boost::json::value parsed = boost::json::parse(text);
+        boost::json::value response;
+        json_rpc::call_json_rpc(&driver, &parsed, &response);
+        benchmark::DoNotOptimize(boost::json::serialize(response));
+    };
+    const auto json = [&] { benchmark::DoNotOptimize(boost::json::serialize(boost::json::parse(text))); };
+    for (auto _ : state) request();
+    const orvanta::bench::Rounds rounds({request, json}, 15, 50);
+    state.counters["request_us"] = rounds.medianNanos(0) / 1000.0;
+    orvanta::bench::reportRatio(state, "boost_json", rounds.ratio(0, 1));
+}
+
+std::string request(const std::string& method, const std::string& params) {
+    return R"({"jsonrpc":"2.0","method":")" + method + R"(")" + (params.empty() ? "" : R"(,"params":)" + params) +
+           R"(,"id":1})";
+}
+
+// The last entry costs the longest search.
+void BM_JsonRpcRequestGetLast(benchmark::State& state) {
+    const json_rpc::property_entry& last = json_rpc::property_entries().back();
+    requestFigure(state, request("Get_" + std::string(last.name, last.length), ""));
+}
+
+void BM_JsonRpcRequestSetInt(benchmark::State& state) { requestFigure(state, request("Set_Department", "[5]")); }
+
+void BM_JsonRpcRequestSetTlv4KiB(benchmark::State& state) {
+    const Bytes bytes(4096, 0x5A);
+    const boost::json::value text = json_rpc::to_base64(bytes);
+    requestFigure(state, request("Set_TLVData", "[" + boost::json::serialize(text) + "]"));
+}
+
+// Ten properties set, an operation the driver does not carry out, and its touched properties
+// read back.
+void BM_JsonRpcRequestNamed10(benchmark::State& state) {
+    std::string unbuilt;
+    for (const auto& member : classic_members::kOperationMembers)
+        if (unbuilt.empty() && member.body.empty()) unbuilt = member.name;
+    requestFigure(state, request(unbuilt, R"({"Department":1,"Summ1":2,"Summ2":3,"Summ3":4,"Summ4":5,)"
+                                                  R"("Price":6,"Tax1":1,"Tax2":2,"StringForPrinting":"item",)"
+                                                  R"("Quantity":1.5})"));
+}
+
 }  // namespace
 
+BENCHMARK(BM_JsonRpcRequestGetLast)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestSetInt)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestSetTlv4KiB)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestNamed10)->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(BM_JsonRpcGetInt)->Iterations(200);
 BENCHMARK(BM_JsonRpcGetString1KiB)->Iterations(200);
 BENCHMARK(BM_JsonRpcToBase64)->Unit(benchmark::kMicrosecond)->Iterations(20);

@@ -34,6 +34,9 @@ public:
     // The property store and the operation bodies behind the members; nothing of it is
     // exported.
     class __attribute__((visibility("hidden"))) Impl;
+    // What the library's own bindings reach beyond these members (the touched callback a host
+    // installed, so that a request that stands in for it can give it back); not exported either.
+    class __attribute__((visibility("hidden"))) BindingAccess;
 
     // Logs on "ci_" followed by `name`.
     explicit classic_interface(const std::string& name);
@@ -63,6 +66,7 @@ public:
     void setPropertyTouchedCallback(std::function<void(const std::string& name)> callback);
 
 private:
+    friend class BindingAccess;
     // Never null and never changed between the end of a constructor and the destructor.
     std::unique_ptr<Impl> impl;
 };

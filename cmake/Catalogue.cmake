@@ -8,8 +8,9 @@
 # ORVANTA_JAVA_NATIVE_SOURCES (the Java binding's) and the target orvanta_catalogue that users
 # depend on.
 # The target classic_orvanta_headers puts the public headers on a user's include path: the
-# exported class, the exception classes and the generated parts of the class, which include
-# one another by bare file name, as they do once installed side by side.
+# exported class, the exception classes, the generated parts of the class and the JSON-RPC
+# entry point, which include one another by bare file name, as they do once installed side by
+# side.
 function(orvanta_catalogue)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(source ${PROJECT_SOURCE_DIR}/classic/catalogue)
@@ -60,6 +61,7 @@ function(orvanta_catalogue)
   add_library(classic_orvanta_headers INTERFACE)
   target_include_directories(classic_orvanta_headers INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/classic> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/texts>
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/bindings/jsonrpc>
     $<BUILD_INTERFACE:${out}>)
   add_dependencies(classic_orvanta_headers orvanta_catalogue)
 endfunction()

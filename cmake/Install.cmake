@@ -24,8 +24,10 @@ install(TARGETS orvanta-emulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install_jar(classic_orvanta_jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 
 # The public headers include one another by bare file name, so they serve unchanged from one
-# folder. The generated parts are those the exported class's header and the C header include.
+# folder. The generated parts are those the exported class's header and the C header include;
+# the JSON-RPC entry point's header needs Boost.JSON's headers beside them.
 install(FILES ${PROJECT_SOURCE_DIR}/classic/classic_interface.h ${PROJECT_SOURCE_DIR}/texts/driver_exception.hpp
+              ${PROJECT_SOURCE_DIR}/bindings/jsonrpc/json_rpc.h
               ${ORVANTA_CATALOGUE_DIR}/enums.inc ${ORVANTA_CATALOGUE_DIR}/interface_constants.inc
               ${ORVANTA_CATALOGUE_DIR}/interface_operations.inc ${ORVANTA_CATALOGUE_DIR}/interface_properties.inc
               ${PROJECT_SOURCE_DIR}/bindings/c/classic_interface_c.h ${ORVANTA_CATALOGUE_DIR}/classic_interface_c_functions.inc

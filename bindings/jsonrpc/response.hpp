@@ -3,6 +3,7 @@
 // which they were first written. A writer that finds its member already there replaces the
 // value in place, so the member keeps its position.
 #include <string_view>
+#include <utility>
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
@@ -14,6 +15,10 @@ namespace json_rpc {
 
 class response {
 public:
+    // The members live in `storage`: the host's value's own, so that moving the finished
+    // object into that value moves it and copies nothing.
+    explicit response(boost::json::storage_ptr storage = {}) noexcept : object_(std::move(storage)) {}
+
     // "error": {"code": code, "message": message}; there is never a "data" member.
     void set_error(int code, std::string_view message);
     // The code of the category "json.rpc" with the category's text for it.

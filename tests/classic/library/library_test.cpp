@@ -107,6 +107,22 @@ TEST(SharedLibrary, AProgramLinkedToItAloneCatchesTheDriversExceptionsByType) {
     EXPECT_NE(run.out.find("caught as the base -12\n"), std::string::npos) << run.describe();
 }
 
+// The JSON-RPC entry point is exported and its header needs nothing beyond the public headers
+// and Boost.JSON.
+TEST(SharedLibrary, AProgramLinkedToItRunsJsonRpcRequests) {
+    const auto run = testsupport::runProcess(ORVANTA_JSONRPC_HOST, testsupport::ProcessOptions{{"ORVANTA_LANG", "en"}}
+                                                                       .arg(R"({"jsonrpc":"2.0","method":"Set_Department","params":[3],"id":1})")
+                                                                       .arg(R"({"jsonrpc":"2.0","method":"Get_Department","id":2})")
+                                                                       .arg("{"));
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.out, R"({"jsonrpc":"2.0","result":null,"id":1})"
+                       "\n"
+                       R"({"jsonrpc":"2.0","result":3,"id":2})"
+                       "\n"
+                       R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})"
+                       "\n");
+}
+
 TEST(SharedLibrary, AHostWithItsOwnSpdlogRunsBesideIt) {
     const auto run = testsupport::runProcess(
         ORVANTA_OWN_SPDLOG_HOST, testsupport::ProcessOptions{{"ORVANTA_LOG_FLAGS", "none"}, {"ORVANTA_DEBUG_CONSOLE", "1"}});
