@@ -1,6 +1,7 @@
 // The connection of the classic model: the connection properties and the one URI that sums
 // them up, kept in step in both directions, and Connect and Disconnect, which replace the
 // device object.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -142,6 +143,11 @@ void classic_interface::Impl::Set_Connected(bool value) {
         Connect();
     else
         Disconnect();
+}
+
+std::int32_t classic_interface::Impl::baudRateIndex(std::uint32_t bitsPerSecond) {
+    const auto* found = std::find(kBaudRates.begin(), kBaudRates.end(), static_cast<std::int32_t>(bitsPerSecond));
+    return found == kBaudRates.end() ? -1 : static_cast<std::int32_t>(found - kBaudRates.begin());
 }
 
 std::string classic_interface::Impl::connectionAddress() const {

@@ -79,6 +79,8 @@ public:
     void updateConnectionURI();
     void updateConnectionURIRelatedProperties();
     std::string connectionAddress() const;
+    // The position of a line speed in BaudRate's table; -1 for a speed it lacks.
+    static std::int32_t baudRateIndex(std::uint32_t bitsPerSecond);
     // Fails with -9 for a URI that leaves out BaudRate or TCPPort because the property is out
     // of range.
     void refuseUnusableConnectionProperties(const std::string& uri) const;
@@ -104,6 +106,9 @@ public:
     void autoOpenSession();
     // The print-destination byte of the print commands, from the six destination flags.
     std::uint8_t printFlags() const;
+    // Graphics: whether the bits of each graphics line byte are reversed before it is sent,
+    // by SwapBytesMode (-9 for a mode outside 0 to 3).
+    bool needSwapBytes();
     // Prints StringForPrinting in `font`, cut into pieces of the font's line width (of 255
     // bytes on kind-1 registers) after its conversion to the register's code page. An empty
     // text sends nothing.
@@ -179,6 +184,8 @@ public:
     // Touched tracking, switched by the device function "use default property if not set by
     // user".
     bool useDefaultPropertyIfNotSetByUser = false;
+    // FindDevice: the serial ports it tries; empty for the platform's own list.
+    std::function<std::vector<std::string>()> serialPorts;
     // Operations running on this object (one calls another now and then); while it is above
     // 0, a throwing callback does not leave the write that called it.
     int operationsRunning = 0;

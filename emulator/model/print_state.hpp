@@ -85,6 +85,10 @@ struct PrinterState {
 
     // Every printed text of that kind, in order.
     std::vector<std::string> texts(PrintKind kind) const;
+    // What FE 09 answers for the custom glyphs stored: the CRC-32 of each glyph's code, width,
+    // height (little-endian) and bitmap, in code order, as 4 bytes, most significant first;
+    // nothing while no glyph is stored.
+    Bytes customFontDigest() const;
 };
 
 }  // namespace orvanta::emulator

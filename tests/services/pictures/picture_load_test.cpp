@@ -3,7 +3,7 @@
 // lines per command, the alignment and the first-line correction.
 #include <gtest/gtest.h>
 
-#include "tests/services/pictures/picture_files.hpp"
+#include "tests/support/picture_files.hpp"
 #include "tests/support/emulated_device.hpp"
 #include "tests/support/log_lines.hpp"
 #include "tests/support/subprocess.hpp"

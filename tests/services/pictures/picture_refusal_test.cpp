@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/services/pictures/picture_files.hpp"
+#include "tests/support/picture_files.hpp"
 #include "tests/support/emulated_device.hpp"
 #include "tests/support/subprocess.hpp"
 

@@ -1,4 +1,4 @@
-#include "tests/services/pictures/picture_files.hpp"
+#include "tests/support/picture_files.hpp"
 
 #include <png.h>
 #include <zlib.h>

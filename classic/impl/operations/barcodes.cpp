@@ -1,0 +1,115 @@
+// Barcodes: the register's own EAN-13 (0xC2), two-dimensional codes printed from data
+// uploaded in blocks (0xDD, 0xDE), and one-dimensional codes the driver renders into a dot
+// line with its text lines.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "classic/impl/impl.hpp"
+#include "classic/impl/property_override.hpp"
+#include "device/protocol/byte_stream.hpp"
+#include "device/protocol/range_checks.hpp"
+#include "device/services/barcodes/barcode_1d.hpp"
+#include "device/services/barcodes/barcode_renderer.hpp"
+
+namespace {
+
+// How much of BarCode the register's barcode takes.
+constexpr std::size_t kBarcodeDigits = 12;
+// What one 0xDD block carries.
+constexpr std::size_t kBlockBytes = 64;
+constexpr std::int32_t kLastBlockNumber = 255;
+constexpr std::uint8_t kBarcodeDataKind = 0;
+// Added to the 2D barcode type: the register keeps the code to print with the receipt.
+constexpr std::uint8_t kDelayedPrint = 0x40;
+// The register's alignment codes for BarcodeAlignment 0 (centre), 1 (left) and 2 (right);
+// anything else centres.
+constexpr std::uint8_t kAlignmentCodes[] = {1, 0, 2};
+constexpr std::uint8_t kCentreCode = 1;
+// Barcode type 3 is two-dimensional: nothing a single dot line can show.
+constexpr std::int32_t kTwoDimensionalType = 3;
+constexpr std::int32_t kLastTextPosition = 3;
+
+std::uint8_t alignmentCode(std::int32_t alignment) {
+    if (alignment < 0 || alignment >= static_cast<std::int32_t>(std::size(kAlignmentCodes))) return kCentreCode;
+    return kAlignmentCodes[alignment];
+}
+
+// The leading digits as the standard conversion reads them (blanks first, stopping at the
+// first non-digit). A minus sign would wrap into an enormous number: refused like any other
+// text without digits.
+std::uint64_t barcodeNumber(const std::string& barcode) {
+    const std::string digits = barcode.substr(0, kBarcodeDigits);
+    const auto start = digits.find_first_not_of(" \t\n\v\f\r");
+    if (start != std::string::npos && digits[start] == '-') throw std::invalid_argument("barcode starts with a minus sign");
+    return std::stoull(digits);
+}
+
+}  // namespace
+
+void classic_interface::Impl::LoadBlockData() {
+    const auto kind = static_cast<std::uint8_t>(BlockType.get());
+    const std::uint8_t block = orvanta::checkedByteProperty(BlockNumber, "BlockNumber");
+    updateOperatorNumber(device->nativePrinter()->uploadData(kind, block, BlockData.get()));
+}
+
+void classic_interface::Impl::PrintBarCode() {
+    updateOperatorNumber(device->nativePrinter()->printBarcode(orvanta::toWireNumber<5>(barcodeNumber(BarCode.get()))));
+}
+
+void classic_interface::Impl::Print2DBarcode() {
+    auto type = orvanta::checkedByteProperty(BarcodeType, "BarcodeType");
+    const std::uint8_t alignment = alignmentCode(BarcodeAlignment.get());
+    if (DelayedPrint.get()) type = static_cast<std::uint8_t>(type | kDelayedPrint);
+    const std::uint8_t p5 = orvanta::checkedByteProperty(BarcodeParameter5, "BarcodeParameter5");
+    const std::uint8_t p4 = orvanta::checkedByteProperty(BarcodeParameter4, "BarcodeParameter4");
+    const std::uint8_t p3 = orvanta::checkedByteProperty(BarcodeParameter3, "BarcodeParameter3");
+    const std::uint8_t p2 = orvanta::checkedByteProperty(BarcodeParameter2, "BarcodeParameter2");
+    const std::uint8_t p1 = orvanta::checkedByteProperty(BarcodeParameter1, "BarcodeParameter1");
+    const std::uint8_t start = orvanta::checkedByteProperty(BarcodeStartBlockNumber, "BarcodeStartBlockNumber");
+    const std::uint16_t length = orvanta::checkedWordProperty(BarcodeDataLength, "BarcodeDataLength");
+    updateOperatorNumber(device->nativePrinter()->print2DBarcode(type, length, start, p1, p2, p3, p4, p5, alignment));
+}
+
+// Each block number is checked as its block is about to go, so the blocks before a bad one
+// are in the register already; blocks 128 and up are the upload command's own refusal (51).
+void classic_interface::Impl::LoadAndPrint2DBarcode() {
+    const std::string& data = BarCode.get();
+    std::int32_t block = BlockNumber.get();
+    for (std::size_t offset = 0; offset < data.size(); offset += kBlockBytes, ++block) {
+        const std::size_t size = std::min(kBlockBytes, data.size() - offset);
+        if (block < 0 || block > kLastBlockNumber) orvanta::throwInvalidProperty("blockNumber");
+        const std::vector<std::uint8_t> piece(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                                              data.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        updateOperatorNumber(device->nativePrinter()->uploadData(kBarcodeDataKind, static_cast<std::uint8_t>(block), piece));
+    }
+    const Property<std::int32_t> uploaded("BarcodeDataLength", nullptr, static_cast<std::int32_t>(data.size()));
+    const PropertyOverride lent(BarcodeDataLength, uploaded);
+    Print2DBarcode();
+}
+
+// The renderer lays the line out first dot in the highest bit and reverses it unless told
+// not to: it is told to exactly when PrintLine would not reverse, so a picture line and a
+// barcode line reach the register in one bit order.
+void classic_interface::Impl::PrintBarcodeLine() {
+    if (BarcodeType.get() == kTwoDimensionalType)
+        orvanta::throwInvalidProperty("BarcodeType: PrintBarcodeLine is only for 1D barcodes");
+    auto barcode = std::make_shared<orvanta::barcodes::Barcode1D>();
+    barcode->setTextFont(static_cast<std::uint32_t>(FontType.get()));
+    const std::string& data = BarCode.get();
+    barcode->setData(std::vector<std::uint8_t>(data.begin(), data.end()));
+    barcode->setLinesHeight(static_cast<std::uint32_t>(LineNumber.get()));
+    barcode->setScale(static_cast<std::uint32_t>(BarWidth.get()));
+    barcode->setReverseBytes(!needSwapBytes());
+    barcode->setType(static_cast<std::uint32_t>(BarcodeType.get()));
+    barcode->setAlignment(static_cast<std::uint32_t>(BarcodeAlignment.get()));
+    barcode->setShowText(static_cast<std::uint32_t>(barcodeShowText));
+    const std::int32_t position = PrintBarcodeText.get();
+    if (position < 0 || position > kLastTextPosition) orvanta::throwInvalidProperty("BarcodeTextPosition");
+    barcode->setTextPosition(static_cast<std::uint32_t>(position));
+    orvanta::barcodes::BarcodeRenderer renderer(device.get());
+    device->executeCommands({barcode}, renderer);
+}
