@@ -127,13 +127,16 @@ std::vector<std::uint8_t> pngBytes(const Pixels& pixels, PngKind kind) {
 }
 
 std::vector<std::uint8_t> pngChunk(const std::string& type, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> out(4);
-    const auto length = static_cast<std::uint32_t>(data.size());
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), data.begin(), data.end());
-    const auto sum = static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4)));
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(sum >> (24 - 8 * i)));
+    // Sized once and filled in place: length, type, data, then the CRC of type and data.
+    std::vector<std::uint8_t> out(4 + type.size() + data.size() + 4);
+    const auto putBigEndian = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    putBigEndian(0, static_cast<std::uint32_t>(data.size()));
+    const auto dataAt = std::copy(type.begin(), type.end(), out.begin() + 4);
+    std::copy(data.begin(), data.end(), dataAt);
+    const std::size_t summed = type.size() + data.size();
+    putBigEndian(4 + summed, static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(summed))));
     return out;
 }
 
