@@ -1,5 +1,8 @@
 #include "device/protocol/printer_protocol.hpp"
 
+#include <iterator>
+
+#include <fmt/compile.h>
 #include <spdlog/logger.h>
 
 #include "texts/language.hpp"
@@ -12,6 +15,15 @@ namespace {
 
 bool exchangeLinesOn() { return (ventrix::logFlagsAtLoad & ventrix::log_flag::exchangeLines) != 0; }
 bool statisticsOn() { return (ventrix::logFlagsAtLoad & ventrix::log_flag::commandStatistics) != 0; }
+
+// A debug line whose form is parsed when this is compiled, not at every exchange.
+template <class Form, class... Args>
+void logDebug(spdlog::logger& logger, const Form& form, const Args&... args) {
+    if (!logger.should_log(spdlog::level::debug)) return;
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), form, args...);
+    logger.log(spdlog::level::debug, spdlog::string_view_t(line.data(), line.size()));
+}
 
 }  // namespace
 
@@ -112,13 +124,13 @@ int PrinterProtocol::runTransfer(const BaseCommand& command, CommandScope& scope
 void PrinterProtocol::recordExchange(const BaseCommand& command, std::int32_t result, std::int64_t elapsedMs) {
     if (!exchangeLinesOn()) return;
     const auto language = currentLanguage();
-    logger_->debug("command {:X} ({}) return code: {} execution took {}ms", command.code(),
-                   commandName(command.code(), language), result, elapsedMs);
+    logDebug(*logger_, FMT_COMPILE("command {:X} ({}) return code: {} execution took {}ms"), command.code(),
+             commandName(command.code(), language), result, elapsedMs);
     if (result != 0) logger_->error("{}", errorText(result, language));
     if (!statisticsOn()) return;
     statistics_.count(result, elapsedMs);
-    logger_->debug("commands total: {}, succeed: {}, failed: {}, avg. exec time: {}ms", statistics_.total,
-                   statistics_.succeeded, statistics_.failed, statistics_.wholeMean);
+    logDebug(*logger_, FMT_COMPILE("commands total: {}, succeed: {}, failed: {}, avg. exec time: {}ms"),
+             statistics_.total, statistics_.succeeded, statistics_.failed, statistics_.wholeMean);
 }
 
 void SecretMarks::mark(const std::uint8_t* data, std::size_t size) {

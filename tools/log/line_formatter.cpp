@@ -1,6 +1,7 @@
 #include "tools/log/line_formatter.hpp"
 
 #include <chrono>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <spdlog/details/log_msg.h>
@@ -8,7 +9,11 @@
 namespace ventrix {
 namespace {
 
-void append(spdlog::memory_buf_t& dest, spdlog::string_view_t text) { dest.append(text.data(), text.data() + text.size()); }
+// Copies `text` to `at` and returns its end.
+char* put(char* at, spdlog::string_view_t text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
 
 void appendDigits(char* at, unsigned value, int width) {
     for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
@@ -38,23 +43,29 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
         stamp_[20] = '.';
         second_ = second;
     }
-    dest.append(stamp_, stamp_ + sizeof stamp_);
-    char millis[3];
-    appendDigits(millis, static_cast<unsigned>(duration_cast<milliseconds>(sinceEpoch).count() % 1000), 3);
-    dest.append(millis, millis + 3);
-    append(dest, "] [");
-    fmt::format_int thread(msg.thread_id);
-    dest.append(thread.data(), thread.data() + thread.size());
-    append(dest, "] [");
-    append(dest, msg.logger_name);
-    append(dest, "] ");
-    msg.color_range_start = dest.size();
-    append(dest, "[");
-    append(dest, spdlog::level::to_short_c_str(msg.level));
-    append(dest, "] ");
-    append(dest, msg.payload);
-    msg.color_range_end = dest.size();
-    append(dest, "\r\n");
+    // The line's length is known before a byte is written: the buffer grows once and every
+    // piece is one copy.
+    const fmt::format_int thread(msg.thread_id);
+    const spdlog::string_view_t level = spdlog::level::to_short_c_str(msg.level);
+    const std::size_t length = sizeof stamp_ + 3 + 3 + thread.size() + 3 + msg.logger_name.size() + 2 + 1 +
+                               level.size() + 2 + msg.payload.size() + 2;
+    const std::size_t start = dest.size();
+    dest.resize(start + length);
+    char* const first = dest.data() + start;
+    char* o = put(first, {stamp_, sizeof stamp_});
+    appendDigits(o, static_cast<unsigned>(duration_cast<milliseconds>(sinceEpoch).count() % 1000), 3);
+    o = put(o + 3, "] [");
+    o = put(o, {thread.data(), thread.size()});
+    o = put(o, "] [");
+    o = put(o, msg.logger_name);
+    o = put(o, "] ");
+    msg.color_range_start = start + static_cast<std::size_t>(o - first);
+    o = put(o, "[");
+    o = put(o, level);
+    o = put(o, "] ");
+    o = put(o, msg.payload);
+    msg.color_range_end = start + static_cast<std::size_t>(o - first);
+    put(o, "\r\n");
 }
 
 std::unique_ptr<spdlog::formatter> LineFormatter::clone() const { return std::make_unique<LineFormatter>(); }
