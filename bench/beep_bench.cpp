@@ -1,20 +1,25 @@
 // A Beep (command 0x13 with a password, answered with the operator number) through the
 // command facade (`NativeFiscalPrinter::beep`) over loopback TCP in both framings, against the
 // same bytes moved by a bare blocking socket. One peer thread serves the facade's connection
-// and two bare ones; the three clients take turns in rounds of 50 Beeps, and the figures are
+// and the bare ones; the clients take turns in rounds of 50 Beeps, and the figures are
 // medians of per-round ratios: the facade against the first bare client, and the second bare
-// client against the first as the control (it reads 1.00 on a quiet machine).
+// client against the first as the control (it reads 1.00 on a quiet machine). The facade is
+// also set against bare clients that do what its transport does beyond the bare one: one with
+// the socket timeouts set, and (V1) one that also takes the look for stale input before each
+// request, so that the cost of those choices shows on its own.
 //
 // The log sink and the log-flag word are fixed once per process, so every row runs in a fresh
 // process of this program: logging off (flag word 0), the default log (every flag bit, the
 // rotating file, here in a temporary folder), and every flag bit on the null sink (the cost of
 // making the lines without writing them). The counted rows give the heap allocations per Beep
 // of the facade and the system calls per Beep of the facade and of the bare client.
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <memory>
@@ -46,9 +51,11 @@ using bench::v2Request;
 class Bare {
 public:
     // `bounded`: the socket's send and receive timeouts are set (2 s), as the transport bounds
-    // its blocking calls; the kernel then arms a timer for every wait.
-    Bare(const Peer& peer, Framing framing, bool bounded = false)
-        : client_(peer.port(), "no connection to the register peer"), framing_(framing) {
+    // its blocking calls; the kernel then arms a timer for every wait. `looks`: before each V1
+    // request it asks for the count of waiting bytes, as the byte framing looks for a stale
+    // answer; this shows what that one system call costs by itself.
+    Bare(const Peer& peer, Framing framing, bool bounded = false, bool looks = false)
+        : client_(peer.port(), "no connection to the register peer"), framing_(framing), looks_(looks) {
         if (bounded) {
             const timeval limit{2, 0};
             ::setsockopt(client_.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -64,6 +71,8 @@ public:
         const int fd = client_.fd();
         if (framing_ == Framing::V1) {
             const std::uint8_t ack = orvanta::ProtocolV1::ACK;
+            int waiting = 0;
+            if (looks_ && (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting != 0)) return false;
             return sendAll(fd, v1Request) && bench::receiveAll(fd, in_, v1Answer.size()) && sendAll(fd, &ack, 1);
         }
         return sendAll(fd, v2Request) && bench::receiveAll(fd, in_, v2Answer.size());
@@ -72,6 +81,7 @@ public:
 private:
     bench::BareClient client_;
     Framing framing_;
+    bool looks_;
     std::uint8_t in_[32];
 };
 
@@ -83,16 +93,21 @@ void freshBeep(benchmark::State& state, Framing framing) {
     try {
         Peer peer(framing);
         auto printer = facadeOn(peer, framing);
-        Bare bare(peer, framing), control(peer, framing), bounded(peer, framing, true);
+        Bare bare(peer, framing), control(peer, framing), bounded(peer, framing, true),
+            looking(peer, framing, true, true);
         bool failed = false;
         const auto beep = [&] { failed |= printer->beep().result != 0; };
         const auto bareBeep = [&] { failed |= !bare(); };
         const auto controlBeep = [&] { failed |= !control(); };
         const auto boundedBeep = [&] { failed |= !bounded(); };
+        const auto lookingBeep = [&] { failed |= !looking(); };
+        std::vector<std::function<void()>> contenders{beep, bareBeep, controlBeep, boundedBeep};
+        if (framing == Framing::V1) contenders.push_back(lookingBeep);
         for (auto _ : state) {
-            const bench::Rounds rounds({beep, bareBeep, controlBeep, boundedBeep}, kRounds, kBeepsPerRound);
+            const bench::Rounds rounds(contenders, kRounds, kBeepsPerRound);
             bench::reportRatio(state, "bare", rounds.ratio(0, 1));
             bench::reportRatio(state, "bare_with_timeouts", rounds.ratio(0, 3));
+            if (framing == Framing::V1) bench::reportRatio(state, "bare_with_timeouts_and_look", rounds.ratio(0, 4));
             state.counters["control"] = rounds.ratio(2, 1).median;
             state.counters["control_spread"] = rounds.ratio(2, 1).spread;
             state.counters["beep_us"] = rounds.medianNanos(0) / 1000;

@@ -107,17 +107,19 @@ std::int64_t ProtocolV2::unstuff(std::span<std::uint8_t> bytes) {
 }
 
 void ProtocolV2::stuff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+    // Room for the worst case, every byte escaped, then cut to what was written.
+    const std::size_t at = out.size();
+    out.resize(at + 2 * bytes.size());
+    std::uint8_t* o = out.data() + at;
     for (const auto b : bytes) {
-        if (b == START) {
-            out.push_back(ESCAPE);
-            out.push_back(ESCAPED_START);
-        } else if (b == ESCAPE) {
-            out.push_back(ESCAPE);
-            out.push_back(ESCAPED_ESCAPE);
+        if (b == START || b == ESCAPE) {
+            *o++ = ESCAPE;
+            *o++ = b == START ? ESCAPED_START : ESCAPED_ESCAPE;
         } else {
-            out.push_back(b);
+            *o++ = b;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 void ProtocolV2::setIoTimeout(const Deadline& deadline) { io().setTimeout(deadline.remaining()); }

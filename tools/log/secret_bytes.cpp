@@ -23,13 +23,19 @@ void forget(std::vector<Entry>& entries, const auto& same) {
     if (it != entries.rend()) entries.erase(std::next(it).base());
 }
 
-// Whether any byte of [begin, end) may be secret: most dumps hold none, and only bytes inside
-// a marked range or a finder's region are asked about one by one.
-bool anySecretIn(const std::uint8_t* begin, const std::uint8_t* end) {
-    return std::any_of(secretRanges.begin(), secretRanges.end(),
-                       [&](const Range& r) { return r.begin < end && r.end > begin; }) ||
-           std::any_of(secretFinders.begin(), secretFinders.end(),
-                       [&](const SecretFinder* f) { return f->overlaps(begin, end); });
+// The part of [begin, end) that may hold secret bytes: from the first to the last byte that
+// a marked range or a finder's region covers; empty (first == last) for most dumps, which
+// hold none. Only the bytes of that part are asked about one by one.
+Range mayBeSecret(const std::uint8_t* begin, const std::uint8_t* end) {
+    Range part{end, begin};
+    const auto widen = [&](const std::uint8_t* from, const std::uint8_t* to) {
+        if (from >= end || to <= begin) return;
+        part.begin = std::min(part.begin, std::max(from, begin));
+        part.end = std::max(part.end, std::min(to, end));
+    };
+    for (const Range& r : secretRanges) widen(r.begin, r.end);
+    for (const SecretFinder* f : secretFinders) widen(f->regionBegin(), f->regionEnd());
+    return part.begin < part.end ? part : Range{begin, begin};
 }
 
 }  // namespace
@@ -63,15 +69,14 @@ bool isSecretByte(const void* p) {
 void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_t size, std::string_view separator) {
     static constexpr char digits[] = "0123456789ABCDEF";
     if (size == 0) return;
-    // A frame holds a secret or two at most, and most dumps none.
-    const bool anySecret = anySecretIn(data, data + size);
     const std::size_t at = out.size();
     const std::size_t step = 2 + separator.size();
     // One spare byte: with a one-byte separator every byte is written as one four-byte store
     // of its digits and the separator, the last separator falling into the spare byte.
     out.resize(at + size * step + 1);
-    char* o = out.data() + at;
-    if (!anySecret && separator.size() == 1) {
+    char* const first = out.data() + at;
+    char* o = first;
+    if (separator.size() == 1) {
         static constexpr auto pairs = [] {
             std::array<std::array<char, 4>, 256> table{};
             for (int b = 0; b < 256; ++b) table[b] = {digits[b >> 4], digits[b & 0x0F], 0, 0};
@@ -83,15 +88,18 @@ void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_
             std::memcpy(o, cell.data(), 4);
         }
     } else {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (anySecret && isSecretByte(data + i)) {
-                o[0] = o[1] = '*';
-            } else {
-                o[0] = digits[data[i] >> 4];
-                o[1] = digits[data[i] & 0x0F];
-            }
+        for (std::size_t i = 0; i < size; ++i, o += step) {
+            o[0] = digits[data[i] >> 4];
+            o[1] = digits[data[i] & 0x0F];
             std::memcpy(o + 2, separator.data(), separator.size());
-            o += step;
+        }
+    }
+    // The secret bytes are written over, in ascending order as the finders expect.
+    const Range part = mayBeSecret(data, data + size);
+    for (const std::uint8_t* p = part.begin; p < part.end; ++p) {
+        if (isSecretByte(p)) {
+            char* pair = first + static_cast<std::size_t>(p - data) * step;
+            pair[0] = pair[1] = '*';
         }
     }
     out.resize(at + size * step - separator.size());

@@ -41,7 +41,8 @@ public:
     virtual bool isSecret(const std::uint8_t* p) const = 0;
 
     bool covers(const std::uint8_t* p) const { return p >= begin_ && p < end_; }
-    bool overlaps(const std::uint8_t* begin, const std::uint8_t* end) const { return begin_ < end && end_ > begin; }
+    const std::uint8_t* regionBegin() const { return begin_; }
+    const std::uint8_t* regionEnd() const { return end_; }
 
 private:
     const std::uint8_t* begin_;
