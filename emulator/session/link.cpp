@@ -1,5 +1,6 @@
 #include "emulator/session/link.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -92,6 +93,20 @@ void FdLink::close() {
     if (kind_ != Kind::Socket || closed_) return;
     closed_ = true;
     ::shutdown(fd_, SHUT_RDWR);
+}
+
+void FdLink::hangUp() {
+    if (kind_ == Kind::Socket) return close();
+    if (closed_) return;
+    closed_ = true;
+    // The master's last descriptor going hangs the terminal up: the host's port reads and
+    // writes an I/O error from then on, as when a USB adapter is pulled. /dev/null takes the
+    // descriptor's number, so that the emulator closes at stop what it opened and nothing else.
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing >= 0) {
+        ::dup3(nothing, fd_, O_CLOEXEC);
+        ::close(nothing);
+    }
 }
 
 }  // namespace orvanta::emulator
