@@ -64,6 +64,9 @@ public:
     // From now on, what arrives while the line runs at another speed is read and dropped,
     // and the wait for data goes on as if nothing had come.
     void requireSpeed(LineSpeed speed) { speed_ = speed; }
+    // The slave side of the pseudo-terminal that the emulator holds open: a hang-up first
+    // lets the host read what was sent, which the hang-up would otherwise throw away.
+    void holdsSlave(int slave) { slave_ = slave; }
 
 private:
     int fd_;
@@ -72,6 +75,7 @@ private:
     bool owned_;
     bool closed_ = false;
     std::optional<LineSpeed> speed_;
+    int slave_ = -1;
 };
 
 }  // namespace orvanta::emulator
