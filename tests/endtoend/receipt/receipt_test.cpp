@@ -34,6 +34,7 @@ const std::vector<FaceRow>& faces() {
     static const std::vector<FaceRow> rows = {
         {"cpp", cppFace},
         {"c", cFace},
+        {"jsonrpc", jsonFace},
 #if ORVANTA_JAVA_FACE
         {"java", javaFace},
 #endif
