@@ -1,6 +1,7 @@
 // What each face of the library adds to a Beep round trip with the register emulator over
-// loopback TCP in the packet framing: the C++ member `classic_interface::Beep` and the C export
-// `Beep(handle)`, each against `NativeFiscalPrinter::beep` of the C++ object's own device
+// loopback TCP in the packet framing: the C++ member `classic_interface::Beep`, the C export
+// `Beep(handle)`, a JSON-RPC request text parsed, run by `call_json_rpc` and its answer
+// serialised, and the Java native called through an embedded JVM, each against `NativeFiscalPrinter::beep` of the C++ object's own device
 // (vs_facade, expected near 1: the round trip dominates). Each contender has its own connection
 // to the one emulator; the control row is a second object's facade against the first. The
 // rows run in fresh processes, with the default log and with logging off, as the log sink is
@@ -12,8 +13,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
 #include "bench/bench_support.hpp"
+#include "bench/jvm.hpp"
 #include "bindings/c/classic_interface_c.h"
+#include "bindings/java/natives.hpp"
+#include "bindings/jsonrpc/json_rpc.h"
 #include "classic/classic_interface.h"
 #include "emulator/emulator.hpp"
 #include "tests/support/interface_access.hpp"
@@ -44,6 +52,11 @@ void freshFaceBeep(benchmark::State& state) {
 
         auto object = connectedObject(uri);
         auto second = connectedObject(uri);
+        auto jsonDriver = connectedObject(uri);
+        auto javaDriver = connectedObject(uri);
+        const jlong javaHandle = orvanta_jni::handleOf(javaDriver.get());
+        JNIEnv* env = bench::jvm();
+        const std::string beepRequest = R"({"jsonrpc":"2.0","id":1,"method":"Beep"})";
         const auto& facade = testsupport::implOf(*object).device->nativePrinter();
         const auto& control = testsupport::implOf(*second).device->nativePrinter();
         void** handle = c_classic_init("bench_c");
@@ -54,16 +67,31 @@ void freshFaceBeep(benchmark::State& state) {
         bool failed = false;
         const auto member = [&] { failed |= object->Beep() != 0; };
         const auto cExport = [&] { failed |= ::Beep(handle) != 0; };
+        const auto jsonRpc = [&] {
+            const boost::json::value request = boost::json::parse(beepRequest);
+            boost::json::value response;
+            json_rpc::call_json_rpc(jsonDriver.get(), &request, &response);
+            failed |= response.as_object().at("result") != 0;
+            benchmark::DoNotOptimize(boost::json::serialize(response));
+        };
+        const auto javaNative = [&] {
+            bench::inJavaFrame(env, [&] { failed |= ORVANTA_JNI(Beep)(env, nullptr, javaHandle, nullptr) != 0; });
+        };
         const auto direct = [&] { failed |= facade->beep().result != 0; };
         const auto controlBeep = [&] { failed |= control->beep().result != 0; };
         for (auto _ : state) {
-            const bench::Rounds rounds({member, cExport, direct, controlBeep}, kRounds, kBeepsPerRound);
-            bench::reportRatio(state, "facade", rounds.ratio(0, 2));
-            bench::reportRatio(state, "facade_c", rounds.ratio(1, 2));
-            bench::reportRatio(state, "control", rounds.ratio(3, 2));
+            const bench::Rounds rounds({member, cExport, jsonRpc, javaNative, direct, controlBeep}, kRounds,
+                                       kBeepsPerRound);
+            bench::reportRatio(state, "facade", rounds.ratio(0, 4));
+            bench::reportRatio(state, "facade_c", rounds.ratio(1, 4));
+            bench::reportRatio(state, "facade_jsonrpc", rounds.ratio(2, 4));
+            bench::reportRatio(state, "facade_java", rounds.ratio(3, 4));
+            bench::reportRatio(state, "control", rounds.ratio(5, 4));
             state.counters["member_us"] = rounds.medianNanos(0) / 1000;
             state.counters["c_us"] = rounds.medianNanos(1) / 1000;
-            state.counters["facade_us"] = rounds.medianNanos(2) / 1000;
+            state.counters["jsonrpc_us"] = rounds.medianNanos(2) / 1000;
+            state.counters["java_us"] = rounds.medianNanos(3) / 1000;
+            state.counters["facade_us"] = rounds.medianNanos(4) / 1000;
         }
         c_classic_deinit(handle);
         if (failed) state.SkipWithError("a Beep failed");

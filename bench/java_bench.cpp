@@ -3,45 +3,20 @@
 // (vs_cpp_member: what the conversion to and from the Java object adds). The natives run in a
 // JVM embedded in this process and are called through its JNIEnv as the JVM calls them, each
 // call in a local frame of its own as a call from Java has.
-#include <jni.h>
-
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.hpp"
+#include "bench/jvm.hpp"
 #include "bindings/java/natives.hpp"
 
 namespace {
 
-#define ORVANTA_JNI(method) Java_zelmor_orvanta_classic_1interface_classic_1orvantaJNI_classic_1interface_1##method
-
-// One JVM for the process (a process can make only one).
-JNIEnv* jvm() {
-    static JNIEnv* env = [] {
-        JavaVMOption options[] = {{const_cast<char*>("-Xrs"), nullptr}};
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_10;
-        args.nOptions = 1;
-        args.options = options;
-        JavaVM* vm = nullptr;
-        JNIEnv* made = nullptr;
-        if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&made), &args) != JNI_OK) throw std::runtime_error("no JVM");
-        return made;
-    }();
-    return env;
-}
-
-// Runs `call` as one native call from Java would: its local references go when it ends.
-template <class Call>
-void inFrame(JNIEnv* env, Call&& call) {
-    env->PushLocalFrame(16);
-    call();
-    env->PopLocalFrame(nullptr);
-}
+using orvanta::bench::inJavaFrame;
+using orvanta::bench::jvm;
 
 struct Driver {
     classic_interface object{"bench_java"};
@@ -59,7 +34,7 @@ void BM_JavaGetDate(benchmark::State& state) {
     JNIEnv* env = jvm();
     Driver d;
     d.object.Set_Date(1700000000);
-    compare(state, [&] { inFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1Date)(env, nullptr, d.handle, nullptr)); }); },
+    compare(state, [&] { inJavaFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1Date)(env, nullptr, d.handle, nullptr)); }); },
             [&] { benchmark::DoNotOptimize(d.object.Get_Date()); });
 }
 
@@ -68,7 +43,7 @@ void BM_JavaGetCheckSum(benchmark::State& state) {
     Driver d;
     d.object.Set_CheckSum(0xFEDCBA9876543210ULL);
     compare(state,
-            [&] { inFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1CheckSum)(env, nullptr, d.handle, nullptr)); }); },
+            [&] { inJavaFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1CheckSum)(env, nullptr, d.handle, nullptr)); }); },
             [&] { benchmark::DoNotOptimize(d.object.Get_CheckSum()); });
 }
 
@@ -77,7 +52,7 @@ void BM_JavaGetString1KiB(benchmark::State& state) {
     Driver d;
     d.object.Set_AttributeValue(std::string(1024, 'x'));
     compare(state,
-            [&] { inFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1AttributeValue)(env, nullptr, d.handle, nullptr)); }); },
+            [&] { inJavaFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1AttributeValue)(env, nullptr, d.handle, nullptr)); }); },
             [&] { benchmark::DoNotOptimize(d.object.Get_AttributeValue()); });
 }
 
@@ -86,7 +61,7 @@ void BM_JavaSetString1KiB(benchmark::State& state) {
     Driver d;
     const std::string text(1024, 'x');
     const jstring value = env->NewStringUTF(text.c_str());
-    compare(state, [&] { inFrame(env, [&] { ORVANTA_JNI(Set_1AttributeValue)(env, nullptr, d.handle, nullptr, value); }); },
+    compare(state, [&] { inJavaFrame(env, [&] { ORVANTA_JNI(Set_1AttributeValue)(env, nullptr, d.handle, nullptr, value); }); },
             [&] { d.object.Set_AttributeValue(text); });
     env->DeleteLocalRef(value);
 }
@@ -96,7 +71,7 @@ void BM_JavaGetBytes1KiB(benchmark::State& state) {
     Driver d;
     d.object.Set_AuthData(std::vector<std::uint8_t>(1024, 0xA5));
     compare(state,
-            [&] { inFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1AuthData)(env, nullptr, d.handle, nullptr)); }); },
+            [&] { inJavaFrame(env, [&] { benchmark::DoNotOptimize(ORVANTA_JNI(Get_1AuthData)(env, nullptr, d.handle, nullptr)); }); },
             [&] { benchmark::DoNotOptimize(d.object.Get_AuthData()); });
 }
 
@@ -106,7 +81,7 @@ void BM_JavaSetBytes1KiB(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes(1024, 0xA5);
     const jbyteArray value = env->NewByteArray(1024);
     env->SetByteArrayRegion(value, 0, 1024, reinterpret_cast<const jbyte*>(bytes.data()));
-    compare(state, [&] { inFrame(env, [&] { ORVANTA_JNI(Set_1AuthData)(env, nullptr, d.handle, nullptr, value); }); },
+    compare(state, [&] { inJavaFrame(env, [&] { ORVANTA_JNI(Set_1AuthData)(env, nullptr, d.handle, nullptr, value); }); },
             [&] { d.object.Set_AuthData(bytes); });
     env->DeleteLocalRef(value);
 }

@@ -278,6 +278,7 @@ Endpoint Emulator::openPty() {
     const bool gated = settings_.ptyBaud != 0;
     endpoints_->spawn([this, master, slave, gated, speed = *speed, journal] {
         FdLink link(master, FdLink::Kind::Terminal, endpoints_->stop, false);
+        link.holdsSlave(slave);
         if (gated) link.requireSpeed(LineSpeed(slave, speed));
         serve(link, *journal, false);
     });

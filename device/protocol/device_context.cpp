@@ -25,7 +25,6 @@ constexpr std::array<std::uint8_t, 49> kClassicModels{
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  14,  15,  17,  18,  22,  23,  24,  25,  26,  31,  43, 44,
     47, 50, 51, 52, 53, 54, 55, 56, 57, 150, 151, 200, 238, 239, 240, 243, 244, 248, 249, 250, 251, 252, 254, 255};
 
-constexpr std::uint8_t kPlatformKind = 1;
 constexpr std::uint8_t kClassicKind = 0;
 constexpr std::uint8_t kOtherKind = 2;
 constexpr unsigned kSwapBytesFlag = 26;

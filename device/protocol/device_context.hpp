@@ -122,6 +122,7 @@ public:
     // The family the operations branch on: 1 (platform registers), 0 or 2, from flag 23 and
     // the model number.
     std::uint8_t getModelKind() const noexcept;
+    static constexpr std::uint8_t kPlatformKind = 1;
     static std::uint8_t modelKindOf(std::uint8_t model, bool platformFlag) noexcept;
 
     std::uint8_t getDeviceType() const noexcept { return identity_.majorType; }

@@ -14,7 +14,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::uint8_t kPlatformKind = 1;
 constexpr std::uint8_t kUinTable = 23;
 constexpr std::uint16_t kUinRow = 1;
 constexpr std::uint8_t kUinField = 11;
@@ -148,7 +147,7 @@ void DeviceProperties::load(ZelmorFiscalPrinter& device) {
 
     if (hasPlatformFlag()) {
         isUM_ = false;
-    } else if (getModelKind() != kPlatformKind) {
+    } else if (getModelKind() != DeviceProperties::kPlatformKind) {
         try {
             uin_ = device.tables()->readString(kUinTable, kUinRow, kUinField, kSysAdmin);
             logger->info("UIN: {}", uin_);

@@ -9,14 +9,9 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::int32_t kOperationTimeout = -50;
 constexpr std::int32_t kIncorrectFsState = 2;
 constexpr std::int32_t kSessionOver24Hours = 22;
-constexpr std::uint8_t kPlatformKind = 1;
-// Submodes of the short state: above 1 the printer is busy or out of paper; 5 prints an
-// operation.
-constexpr std::uint8_t kPassivePaperAbsence = 1;
-constexpr std::uint8_t kPrintingOperation = 5;
+using ShortState = ReadShortStatusCommandFields;
 constexpr std::uint8_t kShiftClosedMode = 4;
 constexpr std::uint8_t kFsShiftClosed = 0;
 constexpr std::uint8_t kPrinterReadyBit = 0x01;
@@ -24,10 +19,11 @@ constexpr std::uint8_t kPrinterReadyBit = 0x01;
 }  // namespace
 
 bool ZelmorFiscalPrinter::readShortStatus() {
-    if (getDeviceProperties().getModelKind() == kPlatformKind) {
+    if (getDeviceProperties().getModelKind() == DeviceProperties::kPlatformKind) {
         const auto state = nativePrinter()->readShortStatus();
         throwIfFailed(state);
-        return state.advancedMode > kPassivePaperAbsence;
+        // Above passive paper absence the printer is busy or out of paper.
+        return state.advancedMode > ShortState::kPassivePaperAbsence;
     }
     const auto printer = nativePrinter()->readShortIBMPrinterStatus();
     if (printer.result == kResultCommandNotSupported) return false;
@@ -40,10 +36,10 @@ std::int32_t ZelmorFiscalPrinter::waitWhilePrinting(std::chrono::milliseconds li
     for (;;) {
         // A pause after every answer, however long the exchange took: the register gets time
         // to print between two polls.
-        if (std::chrono::steady_clock::now() + kPrintingPollPeriod > deadline) return kOperationTimeout;
+        if (std::chrono::steady_clock::now() + kPrintingPollPeriod > deadline) return kResultOperationTimeout;
         std::this_thread::sleep_for(kPrintingPollPeriod);
         const auto state = nativePrinter()->readShortStatus();
-        if (state.result != 0 || state.advancedMode != kPrintingOperation) return state.result;
+        if (state.result != 0 || state.advancedMode != ShortState::kPrintingOperation) return state.result;
     }
 }
 

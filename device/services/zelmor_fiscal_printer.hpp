@@ -81,6 +81,8 @@ public:
     std::int32_t waitWhilePrinting(std::chrono::milliseconds limit = kPrintingWaitLimit);
 
     static constexpr std::chrono::milliseconds kPrintingWaitLimit{300000};
+    // The result of a wait for the printer that outlasted its limit.
+    static constexpr std::int32_t kResultOperationTimeout = -50;
     static constexpr std::chrono::milliseconds kPrintingPollPeriod{100};
 
     // The fiscal-storage archive (bodies in archive/archive_reader.cpp). Each document's

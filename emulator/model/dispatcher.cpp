@@ -31,6 +31,7 @@ Delivery takeDelivery(Faults& faults, std::optional<std::uint16_t> code) {
     if (faults.take(Fault::NoAnswer, code)) d.silent = true;
     if (faults.take(Fault::CloseMidAnswer, code)) d.closeMidAnswer = true;
     if (faults.take(Fault::CloseAfterAnswer, code)) d.closeAfterAnswer = true;
+    if (faults.take(Fault::HangUpMidAnswer, code)) d.hangUpMidAnswer = true;
     if (auto k = faults.take(Fault::Dribble, code)) d.dribbleGap = std::chrono::milliseconds(k->valueOr(2));
     return d;
 }

@@ -27,6 +27,7 @@ struct Delivery {
     bool silent = false;
     bool closeMidAnswer = false;
     bool closeAfterAnswer = false;
+    bool hangUpMidAnswer = false;
     std::optional<std::chrono::milliseconds> dribbleGap;
 };
 

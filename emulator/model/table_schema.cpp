@@ -68,6 +68,26 @@ TableField parseField(const std::vector<std::string_view>& p, const std::string&
     return f;
 }
 
+// A run of alike fields, "first-last" in place of the number: each is named by the line's name
+// and its own number ("Параметр 7", "Параметр 8", ...), with the line's kind, size and values.
+std::vector<TableField> parseFieldRange(const std::vector<std::string_view>& p, const std::string& where) {
+    std::size_t dash = p.size() < 6 ? std::string_view::npos : p[1].find('-');
+    if (dash == std::string_view::npos) throw TableSchemaError(where + ": a field range is \"first-last\"");
+    std::uint64_t first = numberOf(p[1].substr(0, dash), 255, where);
+    std::uint64_t last = numberOf(p[1].substr(dash + 1), 255, where);
+    if (first > last) throw TableSchemaError(where + ": a field range runs upwards");
+    std::vector<TableField> fields;
+    std::vector<std::string_view> one = p;
+    for (std::uint64_t n = first; n <= last; ++n) {
+        std::string number = std::to_string(n);
+        std::string name = std::string(p[2]) + " " + number;
+        one[1] = number;
+        one[2] = name;
+        fields.push_back(parseField(one, where));
+    }
+    return fields;
+}
+
 }  // namespace
 
 const TableField* TableDef::field(std::uint8_t n) const {
@@ -96,11 +116,12 @@ TableStore TableStore::parse(std::string_view text) {
             t.name = nameOf(p[3], where);
             if (t.rows == 0 || store.tables_.count(t.number)) throw TableSchemaError(where + ": empty or repeated table");
             current = &store.tables_.emplace(t.number, std::move(t)).first->second;
-        } else if (p[0] == "field") {
+        } else if (p[0] == "field" || p[0] == "fields") {
             if (!current) throw TableSchemaError(where + ": a field before any table");
-            TableField f = parseField(p, where);
-            if (current->field(f.number) || current->fields.size() == 255) throw TableSchemaError(where + ": repeated field");
-            current->fields.push_back(std::move(f));
+            for (TableField& f : p[0] == "field" ? std::vector{parseField(p, where)} : parseFieldRange(p, where)) {
+                if (current->field(f.number) || current->fields.size() == 255) throw TableSchemaError(where + ": repeated field");
+                current->fields.push_back(std::move(f));
+            }
         } else {
             throw TableSchemaError(where + ": neither a table nor a field");
         }

@@ -8,7 +8,10 @@
 //     field|1|Line|text|40|
 //     field|2|Font|number|1|1|7|1
 // A field line gives its number, name, kind and size; a number field its minimum, maximum and
-// initial value, a text field its initial text (UTF-8 in the file). '#' starts a comment line.
+// initial value, a text field its initial text (UTF-8 in the file). A run of alike fields is one
+// line, numbered first-last and each named by the name and its own number:
+//     fields|7-49|Parameter|number|1|0|255|0
+// '#' starts a comment line.
 #include <cstdint>
 #include <map>
 #include <stdexcept>

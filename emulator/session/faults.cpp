@@ -9,7 +9,7 @@ namespace orvanta::emulator {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 17> FAULT_NAMES{{
+constexpr std::array<std::pair<Fault, std::string_view>, 18> FAULT_NAMES{{
     {Fault::Result, "result"},
     {Fault::Answer, "answer"},
     {Fault::WrongCode, "wrong-code"},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<Fault, std::string_view>, 17> FAULT_NAMES{{
     {Fault::NoAnswer, "no-answer"},
     {Fault::CloseMidAnswer, "close-mid-answer"},
     {Fault::CloseAfterAnswer, "close-after-answer"},
+    {Fault::HangUpMidAnswer, "hang-up-mid-answer"},
     {Fault::Dribble, "dribble"},
     {Fault::V1BadLrc, "v1-bad-lrc"},
     {Fault::V1GarbageFirstByte, "v1-garbage-first-byte"},

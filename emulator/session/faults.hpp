@@ -22,6 +22,8 @@ enum class Fault {
                       // stays pending for the next ENQ; V2: resent for the same sequence number)
     CloseMidAnswer,   // send half of the answer, then close the connection
     CloseAfterAnswer, // send the whole answer, then close the connection
+    HangUpMidAnswer,  // send half of the answer, then drop the line for good, a
+                      // pseudo-terminal's too
     Dribble,          // send the answer one byte at a time, `value` ms apart (default 2)
     V1BadLrc,         // spoil the checksum of the answer frame
     V1GarbageFirstByte,  // replace the first byte of the answer frame by `value` (default 0x00)

@@ -1,6 +1,8 @@
 #include "emulator/session/link.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +94,28 @@ void FdLink::close() {
     if (kind_ != Kind::Socket || closed_) return;
     closed_ = true;
     ::shutdown(fd_, SHUT_RDWR);
+}
+
+void FdLink::hangUp() {
+    if (kind_ == Kind::Socket) return close();
+    if (closed_) return;
+    closed_ = true;
+    // What was written reaches the host's input queue a moment later (the terminal layer
+    // passes it on in the background), so the queue is watched for a while before it counts
+    // as read. A host that stopped reading is not waited for beyond a second.
+    constexpr int kPassedOnMs = 50, kReadMs = 1000;
+    for (int waited = 0, queued = 0; slave_ >= 0 && waited < kReadMs; ++waited) {
+        if (::ioctl(slave_, TIOCINQ, &queued) != 0 || (queued == 0 && waited >= kPassedOnMs)) break;
+        if (!stop_.sleepFor(std::chrono::milliseconds(1))) break;
+    }
+    // The master's last descriptor going hangs the terminal up: the host's port reads and
+    // writes an I/O error from then on, as when a USB adapter is pulled. /dev/null takes the
+    // descriptor's number, so that the emulator closes at stop what it opened and nothing else.
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing >= 0) {
+        ::dup3(nothing, fd_, O_CLOEXEC);
+        ::close(nothing);
+    }
 }
 
 }  // namespace orvanta::emulator

@@ -40,6 +40,9 @@ public:
     virtual void close() = 0;
     // False for a link that outlives its sessions (a pseudo-terminal): close() does nothing.
     virtual bool closable() const { return true; }
+    // Drops the line as a register losing it does, whatever carries it; later reads report
+    // Closed. A connection closes; a line that outlives its sessions is gone for good.
+    virtual void hangUp() { close(); }
 };
 
 // A socket or a pseudo-terminal master, woken by the stop signal.
@@ -56,10 +59,14 @@ public:
     bool write(const std::uint8_t* data, std::size_t size) override;
     void close() override;
     bool closable() const override { return kind_ == Kind::Socket; }
+    void hangUp() override;
 
     // From now on, what arrives while the line runs at another speed is read and dropped,
     // and the wait for data goes on as if nothing had come.
     void requireSpeed(LineSpeed speed) { speed_ = speed; }
+    // The slave side of the pseudo-terminal that the emulator holds open: a hang-up first
+    // lets the host read what was sent, which the hang-up would otherwise throw away.
+    void holdsSlave(int slave) { slave_ = slave; }
 
 private:
     int fd_;
@@ -68,6 +75,7 @@ private:
     bool owned_;
     bool closed_ = false;
     std::optional<LineSpeed> speed_;
+    int slave_ = -1;
 };
 
 }  // namespace orvanta::emulator

@@ -63,6 +63,13 @@ void Session::deliver(const Bytes& bytes, const Delivery& delivery) {
         ended_ = true;
         return;
     }
+    if (delivery.hangUpMidAnswer) {
+        write(bytes.data(), std::max<std::size_t>(1, bytes.size() / 2));
+        journal_.recordEvent("hung up mid-answer");
+        link_.hangUp();
+        ended_ = true;
+        return;
+    }
     if (delivery.dribbleGap) {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             if (i && !stop_.sleepFor(*delivery.dribbleGap)) return;

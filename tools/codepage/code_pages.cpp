@@ -164,14 +164,37 @@ constexpr std::array<Utf8Of, 256> kUtf8Of = [] {
     return table;
 }();
 
+// Whether any of the eight bytes at `in` is 0x80 or above.
+inline bool hasHighBit(const std::uint8_t* in) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    return (word & 0x8080808080808080u) != 0;
+}
+
+// Writes the UTF-8 bytes of Windows-1251 `byte` at `out` with one four-byte store (the bytes
+// past the character's length are overwritten by the next one) and returns the end.
+inline char* putUtf8Of(std::uint8_t byte, char* out) {
+    const Utf8Of& character = kUtf8Of[byte];
+    std::memcpy(out, character.bytes.data(), 4);
+    return out + character.length;
+}
+
+// The length in UTF-8 of the Windows-1251 text [in, end).
+std::size_t utf8LengthOf(const std::uint8_t* in, const std::uint8_t* end) {
+    std::size_t length = static_cast<std::size_t>(end - in);
+    const auto addLongerOf = [&length](std::uint8_t byte) { length += kUtf8Of[byte].length - 1u; };
+    for (; end - in >= 8; in += 8) {
+        if (!hasHighBit(in)) continue;
+        for (int i = 0; i < 8; ++i) addLongerOf(in[i]);
+    }
+    for (; in < end; ++in) addLongerOf(*in);
+    return length;
+}
+
 // Copies the run of ASCII bytes at `in` (eight at a time while it lasts) to `out`; both move
 // past it. Register texts are mostly digits, Latin letters and blanks between the Cyrillic.
 inline void copyAscii(const std::uint8_t*& in, const std::uint8_t* end, char*& out) {
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
-    while (end - in >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in, 8);
-        if (word & highBits) break;
+    while (end - in >= 8 && !hasHighBit(in)) {
         std::memcpy(out, in, 8);
         in += 8;
         out += 8;
@@ -201,21 +224,27 @@ std::string cp866ToCp1251(std::string_view text) { return mapBytes(text, kCp866T
 
 std::string cp1251ToUtf8(std::string_view text, bool* ok) {
     if (ok) *ok = false;
-    // At most three bytes per character, and room for the last four-byte copy.
-    std::string out(text.size() * 3 + 1, '\0');
     const std::uint8_t* in = bytesOf(text);
     const std::uint8_t* const end = in + text.size();
+    // The exact length first, so that the text holds no more room than it needs; the three
+    // bytes beyond it take the last character's four-byte store.
+    const std::size_t length = utf8LengthOf(in, end);
+    std::string out(length + 3, '\0');
     char* o = out.data();
-    while (in < end) {
-        copyAscii(in, end, o);
-        // A register sends 0x98 now and then; the text around it is still good: it reads as a blank.
-        while (in < end && *in >= 0x80) {
-            const Utf8Of& character = kUtf8Of[*in++];
-            std::memcpy(o, character.bytes.data(), 4);
-            o += character.length;
+    // Eight bytes a step: an ASCII word is copied as it is, any other is converted byte by
+    // byte without a branch (Cyrillic words and the blanks and digits between them mix too
+    // finely for a branch per run to be guessed right).
+    while (end - in >= 8) {
+        if (!hasHighBit(in)) {
+            std::memcpy(o, in, 8);
+            o += 8;
+        } else {
+            for (int i = 0; i < 8; ++i) o = putUtf8Of(in[i], o);
         }
+        in += 8;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    while (in < end) o = putUtf8Of(*in++, o);
+    out.resize(length);
     if (ok) *ok = true;
     return out;
 }

@@ -11,6 +11,8 @@
 #include "classic/impl/impl.hpp"
 #include "classic/impl/property_override.hpp"
 #include "device/protocol/byte_stream.hpp"
+#include "device/protocol/commands/print_commands.hpp"
+#include "device/protocol/exceptions.hpp"
 #include "device/protocol/range_checks.hpp"
 #include "device/services/barcodes/barcode_1d.hpp"
 #include "device/services/barcodes/barcode_renderer.hpp"
@@ -48,12 +50,21 @@ std::uint64_t barcodeNumber(const std::string& barcode) {
     return std::stoull(digits);
 }
 
+// A block the upload command takes no such (numbered past its limit, or longer than a block)
+// fails with the command's own refusal here, unsent, so that the register is not asked for
+// the text of a result it never gave.
+void uploadBlock(classic_interface::Impl& impl, std::uint8_t kind, std::uint8_t block, const std::vector<std::uint8_t>& data) {
+    if (block >= orvanta::UploadDataCommand::kBlockLimit || data.size() > orvanta::UploadDataCommand::kMaxData)
+        throw orvanta::BadCommandResultException(orvanta::kResultInvalidCommand);
+    impl.updateOperatorNumber(impl.device->nativePrinter()->uploadData(kind, block, data));
+}
+
 }  // namespace
 
 void classic_interface::Impl::LoadBlockData() {
     const auto kind = static_cast<std::uint8_t>(BlockType.get());
     const std::uint8_t block = orvanta::checkedByteProperty(BlockNumber, "BlockNumber");
-    updateOperatorNumber(device->nativePrinter()->uploadData(kind, block, BlockData.get()));
+    uploadBlock(*this, kind, block, BlockData.get());
 }
 
 void classic_interface::Impl::PrintBarCode() {
@@ -75,7 +86,8 @@ void classic_interface::Impl::Print2DBarcode() {
 }
 
 // Each block number is checked as its block is about to go, so the blocks before a bad one
-// are in the register already; blocks 128 and up are the upload command's own refusal (51).
+// are in the register already; blocks 128 and up are the upload command's own refusal (51),
+// made before that block is sent.
 void classic_interface::Impl::LoadAndPrint2DBarcode() {
     const std::string& data = BarCode.get();
     std::int32_t block = BlockNumber.get();
@@ -84,7 +96,7 @@ void classic_interface::Impl::LoadAndPrint2DBarcode() {
         if (block < 0 || block > kLastBlockNumber) orvanta::throwInvalidProperty("blockNumber");
         const std::vector<std::uint8_t> piece(data.begin() + static_cast<std::ptrdiff_t>(offset),
                                               data.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        updateOperatorNumber(device->nativePrinter()->uploadData(kBarcodeDataKind, static_cast<std::uint8_t>(block), piece));
+        uploadBlock(*this, kBarcodeDataKind, static_cast<std::uint8_t>(block), piece);
     }
     const Property<std::int32_t> uploaded("BarcodeDataLength", nullptr, static_cast<std::int32_t>(data.size()));
     const PropertyOverride lent(BarcodeDataLength, uploaded);

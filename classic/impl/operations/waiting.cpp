@@ -13,16 +13,7 @@
 namespace {
 
 constexpr std::int32_t kNoPaper = -34;
-constexpr std::int32_t kOperationTimeout = -50;
-constexpr std::uint8_t kPlatformKind = 1;
-
-// Submodes of the short state.
-constexpr std::uint8_t kPaperPresent = 0;
-constexpr std::uint8_t kPassivePaperAbsence = 1;
-constexpr std::uint8_t kActivePaperAbsence = 2;
-constexpr std::uint8_t kPaperBack = 3;
-constexpr std::uint8_t kPrintingLongReport = 4;
-constexpr std::uint8_t kPrintingOperation = 5;
+using ShortState = orvanta::ReadShortStatusCommandFields;
 
 // Modes (whole byte, so a status nibble means the report is not being printed) in which the
 // register prints a report of its own.
@@ -51,7 +42,7 @@ public:
             if (elapsedMs() >= limit_) {
                 impl_.logger->warn(
                     "WaitForPrinting returned because of logical timeout, try to increase WaitForPrintingTimeout property");
-                throw orvanta::BadCommandResultException(kOperationTimeout);
+                throw orvanta::BadCommandResultException(orvanta::ZelmorFiscalPrinter::kResultOperationTimeout);
             }
         }
     }
@@ -75,21 +66,21 @@ private:
 
     Next bySubmode(std::uint8_t submode) {
         switch (submode) {
-            case kPaperPresent:
+            case ShortState::kPaperPresent:
                 // A platform register's submode tells the whole story of its printer; other
                 // printers are asked whether they still print, and a busy one is waited for,
                 // never taken as done. A register still in a report mode has not finished
                 // either.
-                if (modelKind_ != kPlatformKind && impl_.device->readShortStatus()) return Next::Wait;
+                if (modelKind_ != orvanta::DeviceProperties::kPlatformKind && impl_.device->readShortStatus()) return Next::Wait;
                 return Next::LookAtMode;
-            case kPassivePaperAbsence:
-            case kActivePaperAbsence:
+            case ShortState::kPassivePaperAbsence:
+            case ShortState::kActivePaperAbsence:
                 throw orvanta::BadCommandResultException(kNoPaper);
-            case kPaperBack:
+            case ShortState::kPaperBack:
                 impl_.updateOperatorNumber(impl_.device->nativePrinter()->continuePrint());
                 return Next::LookAtMode;
-            case kPrintingLongReport:
-            case kPrintingOperation:
+            case ShortState::kPrintingLongReport:
+            case ShortState::kPrintingOperation:
                 return Next::Wait;
             default:
                 return Next::LookAtMode;

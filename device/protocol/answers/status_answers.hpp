@@ -12,6 +12,14 @@ namespace orvanta {
 struct ReadShortStatusCommandFields : BaseOperatorNumberResponse {
     static bool fillFields(ByteStream& stream, std::uint16_t expected, ReadShortStatusCommandFields& response);
 
+    // Submodes (`advancedMode`): the paper and what the printer is doing.
+    static constexpr std::uint8_t kPaperPresent = 0;
+    static constexpr std::uint8_t kPassivePaperAbsence = 1;
+    static constexpr std::uint8_t kActivePaperAbsence = 2;
+    static constexpr std::uint8_t kPaperBack = 3;
+    static constexpr std::uint8_t kPrintingLongReport = 4;
+    static constexpr std::uint8_t kPrintingOperation = 5;
+
     std::uint16_t flags = 0;
     std::uint8_t mode = 0;
     std::uint8_t advancedMode = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/protocol/exceptions.hpp"
 #include "tests/classic/graphics/graphics_fixture.hpp"
 
 namespace orvanta::test {
@@ -52,15 +53,19 @@ TEST_P(Barcodes, LoadAndPrint2DBarcodeUploadsBlocksAndPrintsTheirLength) {
     EXPECT_EQ(impl.BarcodeDataLength.get(), 7);
 }
 
+// The upload command's own refusal of a block, made before it is sent.
+std::string refusedBlockText() { return BadCommandResultException(kResultInvalidCommand).what(); }
+
 // Each block number is checked as its block goes: 128 is the upload command's own refusal,
-// after block 127 went up; 256 and -1 fail before anything is sent.
+// after block 127 went up; 256 and -1 fail before anything is sent. The register answers
+// error texts, yet is not asked for the text of block 128, which it never saw.
 TEST_P(Barcodes, LoadAndPrint2DBarcodeChecksEachBlockAsItGoes) {
     impl.BarCode.store(sampleData(100));
     impl.BlockNumber.store(127);
     EXPECT_EQ(g.run("LoadAndPrint2DBarcode", &Impl::LoadAndPrint2DBarcode), 51);
-    EXPECT_EQ(g.classic.device().requestsOf(0xDD).size(), 1u);
-    EXPECT_TRUE(g.classic.device().requestsOf(0xDE).empty());
+    EXPECT_EQ(g.classic.device().codes(), (std::vector<std::uint16_t>{0xDD}));
     EXPECT_EQ(blocks().count(127), 1u);
+    EXPECT_EQ(impl.ResultCodeDescription.get(), refusedBlockText());
     for (const std::int32_t block : {256, -1}) {
         impl.BlockNumber.store(block);
         g.expectRefused("LoadAndPrint2DBarcode", &Impl::LoadAndPrint2DBarcode, "blockNumber");
@@ -128,6 +133,24 @@ TEST_P(Barcodes, LoadBlockDataUploadsOneBlock) {
     EXPECT_EQ(Bytes(request.begin() + kArguments, request.end()), (Bytes{1, 9, 1, 2, 3}));
     impl.BlockNumber.store(256);
     g.expectRefused("LoadBlockData", &Impl::LoadBlockData, "BlockNumber");
+}
+
+// A block the upload command takes no such fails unsent, and the register is asked nothing.
+TEST_P(Barcodes, LoadBlockDataRefusesABlockTheUploadCommandTakesNoSuch) {
+    struct Case {
+        std::int32_t block;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{128, 3}, Case{255, 3}, Case{0, 65}}) {
+        impl.BlockNumber.store(c.block);
+        impl.BlockData.store(Bytes(c.size, 7));
+        EXPECT_EQ(g.run("LoadBlockData", &Impl::LoadBlockData), 51) << c.block;
+        EXPECT_EQ(impl.ResultCodeDescription.get(), refusedBlockText());
+    }
+    EXPECT_TRUE(g.classic.device().codes().empty());
+    impl.BlockNumber.store(127);
+    impl.BlockData.store(Bytes(64, 7));
+    EXPECT_EQ(g.run("LoadBlockData", &Impl::LoadBlockData), 0) << impl.ResultCodeDescription.get();
 }
 
 // Text above and below the bars: the text line, the dot line, the text line.

@@ -94,6 +94,28 @@ TEST_F(V1Faults, ClosingMidAnswerEndsTheConnection) {
     EXPECT_TRUE(journal()->waitClosed(2s));
 }
 
+// A register losing its line mid-answer, wherever the host reaches it: the pseudo-terminal,
+// which outlives a host's sessions, hangs up too, and stays down for a host that opens it anew.
+class HangingUp : public testing::TestWithParam<Place> {};
+
+TEST_P(HangingUp, EndsTheLineMidAnswer) {
+    Emulator emulator;
+    const Endpoint endpoint = openAt(emulator, GetParam());
+    RawHost host = connectTo(endpoint);
+    emulator.faults().add(knob(Fault::HangUpMidAnswer, 0x13));
+    host.send(v1Frame(BEEP));
+    EXPECT_EQ(host.read(3), hex("06 02 03"));
+    EXPECT_TRUE(host.sawEnd());
+    const auto journal = emulator.waitForJournal(0, 2s);
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(journal->waitClosed(2s));
+    if (endpoint.kind == EndpointKind::Pty) {
+        EXPECT_THROW(RawHost::serial(endpoint.path).v1Exchange(BEEP), std::exception);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, HangingUp, testing::Values(PLACES[0], PLACES[2]), placeName);
+
 TEST_F(V1Faults, FramingFaultsSpoilTheFrameNotTheAnswer) {
     emulator.faults().add(knob(Fault::V1BadLrc, 0x13));
     host.send(v1Frame(BEEP));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <tuple>
 
 #include "emulator/model/table_schema.hpp"
 #include "tests/emulator/fs/register_bench.hpp"
@@ -168,8 +169,66 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSchema{"RepeatedField", "table|1|1|A\nfield|1|B|number|1|0|1|0\nfield|1|C|number|1|0|1|0",
                               "line 3"},
                     BadSchema{"NoRows", "table|1|0|A", "line 1"},
-                    BadSchema{"NameTooLong", "table|1|1|" + std::string(41, 'x'), "line 1"}),
+                    BadSchema{"NameTooLong", "table|1|1|" + std::string(41, 'x'), "line 1"},
+                    BadSchema{"RangeWithoutItsEnd", "table|1|1|A\nfields|7|B|number|1|0|1|0", "line 2"},
+                    BadSchema{"RangeRunningDownwards", "table|1|1|A\nfields|9-7|B|number|1|0|1|0", "line 2"},
+                    BadSchema{"RangeOverAField", "table|1|1|A\nfield|8|B|number|1|0|1|0\nfields|7-9|C|number|1|0|1|0",
+                              "line 3"},
+                    BadSchema{"RangeNameTooLongWithItsNumber",
+                              "table|1|1|A\nfields|9-10|" + std::string(38, 'x') + "|number|1|0|1|0", "line 2"}),
     [](const testing::TestParamInfo<BadSchema>& info) { return info.param.name; });
+
+void expectSameFields(const orvanta::emulator::TableDef& got, const orvanta::emulator::TableDef& want) {
+    ASSERT_EQ(got.fields.size(), want.fields.size());
+    for (std::size_t i = 0; i < want.fields.size(); ++i) {
+        const auto& g = got.fields[i];
+        const auto& w = want.fields[i];
+        EXPECT_EQ(std::tie(g.number, g.name, g.text, g.size, g.min, g.max, g.initial),
+                  std::tie(w.number, w.name, w.text, w.size, w.min, w.max, w.initial))
+            << "field " << int(w.number);
+    }
+}
+
+TEST(Tables, AFieldRangeLineIsItsFieldsOneLineEach) {
+    TableStore ranged = TableStore::parse("table|1|1|A\nfield|1|B|text|3|x\nfields|2-4|Поле|number|2|1|300|7\n"
+                                          "field|5|C|number|1|0|1|0\nfields|6-6|D|text|4|ab");
+    TableStore spelled = TableStore::parse(
+        "table|1|1|A\nfield|1|B|text|3|x\nfield|2|Поле 2|number|2|1|300|7\nfield|3|Поле 3|number|2|1|300|7\n"
+        "field|4|Поле 4|number|2|1|300|7\nfield|5|C|number|1|0|1|0\nfield|6|D 6|text|4|ab");
+    expectSameFields(*ranged.table(1), *spelled.table(1));
+}
+
+// The built-in tables keep their filler fields one by one on the wire: every number, with its
+// own name, between the named fields around it.
+TEST(Tables, BuiltInFillerFieldsAreNumberedAndNamedOneByOne) {
+    struct Run {
+        std::uint8_t table;
+        std::uint8_t first, last;
+        std::string name;
+        std::size_t fieldsInTable;
+    };
+    TableStore store = TableStore::builtIn();
+    for (const Run& run : {Run{1, 7, 49, "Параметр", 50}, Run{3, 2, 17, "Параметр", 18}, Run{17, 2, 6, "Параметр", 12},
+                           Run{17, 8, 11, "Параметр", 12}, Run{23, 2, 10, "Поле", 11}}) {
+        const auto* table = store.table(run.table);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->fields.size(), run.fieldsInTable) << "table " << int(run.table);
+        for (std::size_t i = 0; i < table->fields.size(); ++i)
+            EXPECT_EQ(table->fields[i].number, i + 1) << "table " << int(run.table);
+        std::string spelled = "table|" + std::to_string(run.table) + "|1|T\n";
+        for (int n = run.first; n <= run.last; ++n)
+            spelled += "field|" + std::to_string(n) + "|" + run.name + " " + std::to_string(n) + "|number|1|0|255|0\n";
+        orvanta::emulator::TableDef fillers = *TableStore::parse(spelled).table(run.table);
+        orvanta::emulator::TableDef builtIn;
+        for (const auto& f : table->fields)
+            if (f.number >= run.first && f.number <= run.last) builtIn.fields.push_back(f);
+        expectSameFields(builtIn, fillers);
+    }
+    EXPECT_EQ(store.table(1)->field(50)->name, "Печать реквизитов");
+    EXPECT_EQ(store.table(17)->field(7)->name, "Отключение печати");
+    EXPECT_EQ(store.table(17)->field(12)->name, "Печать реквизитов");
+    EXPECT_EQ(store.table(3)->field(18)->name, "Отключение печати");
+}
 
 TEST(Tables, SchemaIsLoadedFromAFile) {
     std::string path = testing::TempDir() + "emulator_tables.txt";

@@ -32,6 +32,8 @@ Transcript playThrough(const NamedMembers& members, const Script& script);
 std::unique_ptr<Face> cppFace();
 // The C functions of the public C header, on a handle.
 std::unique_ptr<Face> cFace();
+// `json_rpc::call_json_rpc`, one request text per step, with named parameters.
+std::unique_ptr<Face> jsonFace();
 // The jar's Java `classic_interface`, in a JVM of its own.
 std::unique_ptr<Face> javaFace();
 

@@ -34,6 +34,7 @@ const std::vector<FaceRow>& faces() {
     static const std::vector<FaceRow> rows = {
         {"cpp", cppFace},
         {"c", cFace},
+        {"jsonrpc", jsonFace},
 #if ORVANTA_JAVA_FACE
         {"java", javaFace},
 #endif
@@ -223,23 +224,18 @@ TEST_P(EveryFace, ReportsAnAnswerToAnotherCommand) {
     EXPECT_THAT(read, Contains("Beep -> -11"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, EveryFace,
-                         ::testing::Values(Road{"V2OverTcp", emu::Framing::V2, Port::Tcp},
-                                           Road{"V1OverPty", emu::Framing::V1, Port::Pty}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// A link that drops mid-answer: the operation fails with -1 and the object says it is no longer
-// connected. Over TCP, where the register can close the link.
-class DroppedLink : public EveryFace {};
-
-TEST_P(DroppedLink, FailsWithMinusOneAndLeavesTheObjectDisconnected) {
+// A line that drops mid-answer, as a register losing it: the operation fails with -1 and the
+// object says it is no longer connected.
+TEST_P(EveryFace, FailsWithMinusOneOnADroppedLinkAndIsDisconnected) {
     const Transcript read = playEverywhere(failure({call("Beep"), get("Connected")}),
-                                           [](Register& r) { r.control("fault close-mid-answer code=13 sticky"); });
+                                           [](Register& r) { r.control("fault hang-up-mid-answer code=13 sticky"); });
     EXPECT_THAT(read, Contains("Beep -> -1"));
     EXPECT_THAT(read, Contains("Connected = false"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, DroppedLink, ::testing::Values(Road{"V2OverTcp", emu::Framing::V2, Port::Tcp}),
+INSTANTIATE_TEST_SUITE_P(Roads, EveryFace,
+                         ::testing::Values(Road{"V2OverTcp", emu::Framing::V2, Port::Tcp},
+                                           Road{"V1OverPty", emu::Framing::V1, Port::Pty}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,23 +1,12 @@
 #!/usr/bin/env bash
-# run_jsonrpc.sh EMULATOR HOST: a scripted series of requests, a malformed line among them,
-# through orvanta-jsonrpc on the emulator; every response line is the one expected.
+# run_jsonrpc.sh EMULATOR HOST: a scripted series of requests (requests.jsonl), a malformed line
+# among them, through orvanta-jsonrpc on the emulator; every response line is the one expected.
 set -euo pipefail
 emulator_bin=$1 host_bin=$2
 source "$(dirname "$0")/../../support/emulator_program.sh"
 start_emulator "$emulator_bin" --tcp 0 --protocol v2
 uri=$(printed_uri '^tcp://127\.0\.0\.1')
-ORVANTA_LANG=en "$host_bin" "$uri&timeout=10000" >"$work/out" <<'REQUESTS'
-{"jsonrpc":"2.0","id":1,"method":"Set_Password","params":[30]}
-{"jsonrpc":"2.0","id":2,"method":"Connect"}
-this is not JSON
-{"jsonrpc":"2.0","id":3,"method":"Get_Connected"}
-{"jsonrpc":"2.0","id":4,"method":"Beep"}
-{"jsonrpc":"2.0","id":5,"method":"GetDeviceMetrics","params":{}}
-{"jsonrpc":"2.0","id":6,"method":"Get_UDescription"}
-{"jsonrpc":"2.0","id":7,"method":"NoSuchOperation"}
-{"jsonrpc":"2.0","method":"Beep"}
-{"jsonrpc":"2.0","id":8,"method":"Disconnect"}
-REQUESTS
+ORVANTA_LANG=en "$host_bin" "$uri&timeout=10000" >"$work/out" <"$(dirname "$0")/requests.jsonl"
 cat "$work/out"
 cat >"$work/expected" <<'RESPONSES'
 {"jsonrpc":"2.0","result":null,"id":1}

@@ -79,6 +79,20 @@ TEST(Windows1251, EveryAssignedByteAgreesWithIconvBothWays) {
     EXPECT_EQ(assigned, 127 + 127);  // ASCII without NUL, and all of 0x80..0xFF but 0x98
 }
 
+// The conversion to UTF-8 takes eight bytes a step, mixing one-, two- and three-byte
+// characters in a step: every assigned byte in one text, shifted through every offset.
+TEST(Windows1251, OneTextOfEveryAssignedByteAgreesWithIconvAtEveryOffset) {
+    Iconv toUtf8("UTF-8", "CP1251");
+    std::string every;
+    for (int b = 1; b < 256; ++b) {
+        if (b != 0x98) every += byte(b);
+    }
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        const std::string text = std::string(shift, 'a') + every + every;
+        ASSERT_EQ(cp1251ToUtf8(text), toUtf8(text).value()) << shift;
+    }
+}
+
 TEST(Windows1251, CharactersOutsideTheCodePageAreExactlyThoseIconvRefuses) {
     Iconv fromUtf8("CP1251", "UTF-8");
     for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
