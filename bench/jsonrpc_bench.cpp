@@ -113,7 +113,9 @@ std::string request(const std::string& method, const std::string& params) {
 // The last entry costs the longest search.
 void BM_JsonRpcRequestGetLast(benchmark::State& state) {
     const json_rpc::property_entry& last = json_rpc::property_entries().back();
-    requestFigure(state, request("Get_" + std::string(last.name, last.length), ""));
+    std::string method = "Get_";
+    method.append(last.name, last.length);
+    requestFigure(state, request(method, ""));
 }
 
 void BM_JsonRpcRequestSetInt(benchmark::State& state) { requestFigure(state, request("Set_Department", "[5]")); }
@@ -121,7 +123,10 @@ void BM_JsonRpcRequestSetInt(benchmark::State& state) { requestFigure(state, req
 void BM_JsonRpcRequestSetTlv4KiB(benchmark::State& state) {
     const Bytes bytes(4096, 0x5A);
     const boost::json::value text = json_rpc::to_base64(bytes);
-    requestFigure(state, request("Set_TLVData", "[" + boost::json::serialize(text) + "]"));
+    std::string params = "[";
+    params += boost::json::serialize(text);
+    params += ']';
+    requestFigure(state, request("Set_TLVData", params));
 }
 
 // Ten properties set, an operation the driver does not carry out, and its touched properties

@@ -3,9 +3,10 @@
 // by its member's name, and every property by its name after Get_/Set_.
 //
 // Both are constant arrays built at compile time, one row per member with a thunk of its own
-// (a template instance per row), in the catalogue's positions. A lookup scans from the first
-// row and compares the stored length before any byte, so no name's length is computed at run
-// time; the first exact, case-sensitive match wins.
+// (a template instance per row), in the catalogue's positions. A lookup is a binary search
+// over the rows ordered by the stored length and then the bytes, an order also fixed at
+// compile time, so no name's length is computed at run time; only the exact, case-sensitive
+// name is found.
 #include <cstddef>
 #include <span>
 #include <string_view>

@@ -67,10 +67,10 @@ boost::json::value enumToJson(E value) {
 
 boost::json::value to_base64(const std::vector<std::uint8_t>& bytes) {
     const std::uint8_t* begin = bytes.data();
+    // Written in place: appending the characters one by one costs more than encoding them.
     boost::json::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    std::copy(Base64Writer(begin), Base64Writer(begin + bytes.size()), std::back_inserter(text));
-    text.append((3 - bytes.size() % 3) % 3, '=');
+    text.resize((bytes.size() + 2) / 3 * 4, '=');
+    std::copy(Base64Writer(begin), Base64Writer(begin + bytes.size()), text.data());
     return text;
 }
 
@@ -81,9 +81,9 @@ std::vector<std::uint8_t> from_base64(const boost::json::value& value) {
     if (text.size() % 4 == 1) {
         throw iterators::dataflow_exception(iterators::dataflow_exception::invalid_base64_character);
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3 + 2);
-    std::copy(Base64Reader(text.data()), Base64Reader(text.data() + text.size()), std::back_inserter(bytes));
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 2);
+    const auto end = std::copy(Base64Reader(text.data()), Base64Reader(text.data() + text.size()), bytes.data());
+    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
     const std::string_view view(text.data(), text.size());
     const std::size_t lastOther = view.find_last_not_of('=');
     const std::size_t padding = lastOther == std::string_view::npos ? view.size() : view.size() - lastOther - 1;

@@ -26,7 +26,10 @@ std::string helpText() {
     std::string out =
         "fault NAME [code=HEX|all] [once|sticky] [value=N] [bytes=HEX]\n"
         "   NAME:";
-    for (std::string_view name : faultNames()) out += " " + std::string(name);
+    for (std::string_view name : faultNames()) {
+        out += ' ';
+        out += name;
+    }
     out +=
         "\n"
         "fs KEY=VALUE ... (marking=none|ok|20|error[:CODE], read-block, write-block, message-length,\n"

@@ -161,6 +161,11 @@ TEST(JsonRpcMethodTable, FindsOnlyExactNames) {
                              "Get_ResultCode"}) {
         EXPECT_EQ(json_rpc::find_method(name), nullptr) << name;
     }
+    for (const json_rpc::method_row& row : json_rpc::method_rows()) {
+        const std::string name(row.name, row.length);
+        EXPECT_EQ(json_rpc::find_method(name), &row) << name;
+        EXPECT_EQ(json_rpc::find_method(name + "_"), nullptr) << name;
+    }
     // Among names that share a prefix, each finds its own row.
     for (const char* name : {"ReadTable", "ReadTable2", "Connect", "Connect2", "Sale", "Sale2"}) {
         const json_rpc::method_row* row = json_rpc::find_method(name);

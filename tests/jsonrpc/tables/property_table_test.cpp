@@ -269,6 +269,15 @@ TEST(JsonRpcPropertyTable, HoldsEveryPropertyOnceInThePublishedOrder) {
     EXPECT_EQ(json_rpc::find_property("resultcode"), nullptr);
 }
 
+// Every entry is found under its own name, and the name with a byte more finds nothing.
+TEST(JsonRpcPropertyTable, FindsEachEntryByItsOwnName) {
+    for (const json_rpc::property_entry& row : json_rpc::property_entries()) {
+        const std::string name(row.name, row.length);
+        EXPECT_EQ(json_rpc::find_property(name), &row) << name;
+        EXPECT_EQ(json_rpc::find_property(name + "_"), nullptr) << name;
+    }
+}
+
 // A value of the kind each type's setter accepts, and what its getter then answers. The value
 // differs from entry to entry (by `n`), so an accessor that reached a neighbour's member, such
 // as Summ10's for Summ1, reads back the wrong value.
