@@ -46,8 +46,9 @@ using bench::v1Request;
 using bench::v2Answer;
 using bench::v2Request;
 
-// The same bytes as a Beep through the facade in step: V1 request, answer, ACK; V2 one
-// packet out and one back. No heap, no framing, no decoding.
+// The least a Beep in step moves: V1 request, answer, ACK; V2 one packet out and one back. No
+// heap, no framing, no decoding. (The facade's V1 Beeps also ask the register about their
+// answer, which equals the one before; that round trip is in its figure, not in this one.)
 class Bare {
 public:
     // `bounded`: the socket's send and receive timeouts are set (2 s), as the transport bounds

@@ -42,15 +42,24 @@ bool receivePacket(int fd, Bytes& packet) {
     }
 }
 
-// The register's side: one request of a connection at a time, in the given framing. The link
-// is in step after the first ENQ, so every later V1 request comes without one.
-bool serveV1(int fd) {
+// The register's side: one request of a connection at a time, in the given framing. In V1 the
+// answer stays pending until its ACK: ENQ brings it again, or NAK when nothing is pending (the
+// facade asks so about an answer equal to the one before, which every Beep's is).
+bool serveV1(int fd, std::shared_ptr<void>& state) {
+    if (!state) state = std::make_shared<bool>(false);
+    bool& pending = *static_cast<bool*>(state.get());
     std::uint8_t first = 0;
     if (!receiveAll(fd, &first, 1)) return false;
-    if (first == ProtocolV1::ENQ) return sendAll(fd, {ProtocolV1::NAK});
-    std::uint8_t rest[16];
-    return first == ProtocolV1::STX && receiveAll(fd, rest, v1Request.size() - 1) &&
-           sendAll(fd, v1Answer) && receiveAll(fd, rest, 1);
+    switch (first) {
+    case ProtocolV1::ENQ: return pending ? sendAll(fd, v1Answer) : sendAll(fd, {ProtocolV1::NAK});
+    case ProtocolV1::ACK: pending = false; return true;
+    case ProtocolV1::STX: {
+        std::uint8_t rest[16];
+        pending = true;
+        return receiveAll(fd, rest, v1Request.size() - 1) && sendAll(fd, v1Answer);
+    }
+    default: return false;
+    }
 }
 
 bool serveV2(int fd, std::shared_ptr<void>& state) {
@@ -73,7 +82,7 @@ const Bytes v2Answer = v2Packet(1, {0x13, 0x00, 0x02});
 
 Peer::Peer(Framing framing)
     : LoopbackPeer([framing](int fd, std::shared_ptr<void>& state) {
-          return framing == Framing::V1 ? serveV1(fd) : serveV2(fd, state);
+          return framing == Framing::V1 ? serveV1(fd, state) : serveV2(fd, state);
       }) {}
 
 std::unique_ptr<NativeFiscalPrinter> facadeOn(const Peer& peer, Framing framing) {

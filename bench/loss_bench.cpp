@@ -8,8 +8,8 @@
 // Packet framing: about one exchange in ten loses or damages a chunk, with the application
 // repeating a failed call and with it moving on. Byte framing: one ACK in twenty reaches the
 // register as ENQ and 3% of the requests are damaged, with calls following each other as fast
-// as they come (no pause for a copy of an answer still on its way), so the row shows what that
-// window costs.
+// as they come (no pause for a copy of an answer still on its way when the next request goes
+// out).
 #include <benchmark/benchmark.h>
 
 #include "tests/emulator/driver/cash_in_run.hpp"

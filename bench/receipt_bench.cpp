@@ -27,9 +27,9 @@
 #include "device/protocol/protocol_v1.hpp"
 #include "device/services/zelmor_fiscal_printer.hpp"
 #include "emulator/emulator.hpp"
+#include "tests/support/forwarding_link.hpp"
 #include "tools/io/io_layer.hpp"
 #include "tools/io/tcp_socket_io.hpp"
-#include "tools/log/logger.hpp"
 #include "tools/uri/create_io_layer.hpp"
 
 namespace {
@@ -58,43 +58,18 @@ struct Conversation {
     }
 };
 
-// The facade's transport, passing everything to the real one and writing down what moved while
-// `recording` is on.
-class RecordingLink final : public ventrix::IoLayer {
-public:
-    explicit RecordingLink(std::unique_ptr<ventrix::IoLayer> inner)
-        : IoLayer(ventrix::getLogger("RecordingLink"), true, false), inner_(std::move(inner)) {}
-    ~RecordingLink() override { close(); }
-
-    Conversation* recording = nullptr;
-
-    void setTimeout(std::chrono::milliseconds value) override {
-        IoLayer::setTimeout(value);
-        inner_->setTimeout(value);
-    }
-    bool isNetwork() const override { return inner_->isNetwork(); }
-    std::int64_t writeSome(const void* data, std::size_t size) override {
-        const auto n = inner_->writeSome(data, size);
-        if (recording && n > 0) recording->wrote(data, static_cast<std::size_t>(n));
-        return n;
-    }
-    std::int64_t readSome(void* data, std::size_t size) override {
-        const auto n = inner_->readSome(data, size);
-        if (recording && n > 0) recording->readBytes(data, static_cast<std::size_t>(n));
-        return n;
-    }
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
-
-protected:
-    bool doOpen() override { return inner_->open(); }
-    void doClose() override { inner_->close(); }
-    bool doClearInput() override { return inner_->clearInput(); }
-    bool doHasInput() override { return inner_->hasInput(); }
-
-private:
-    std::unique_ptr<ventrix::IoLayer> inner_;
-};
+// The facade's transport, passing everything to the real one and writing down what moved
+// while `recording` points at a conversation.
+std::unique_ptr<testsupport::ForwardingLink> recordingLink(const std::string& uri, Conversation*& recording) {
+    auto link = std::make_unique<testsupport::ForwardingLink>(orvanta::createIoLayerFromURI(uri));
+    link->onWrite = [&recording](const void* data, std::size_t size) {
+        if (recording) recording->wrote(data, size);
+    };
+    link->onRead = [&recording](const void* data, std::size_t size) {
+        if (recording) recording->readBytes(data, size);
+    };
+    return link;
+}
 
 // The bare client of the emulator, replaying a conversation byte for byte.
 class BareSocket {
@@ -206,8 +181,8 @@ void freshReceipt(benchmark::State& state) {
     {
         orvanta::emulator::Emulator emulator;
         const auto endpoint = emulator.listenTcp();
-        auto owned = std::make_unique<RecordingLink>(orvanta::createIoLayerFromURI(endpoint.uri));
-        RecordingLink& link = *owned;
+        Conversation* recording = nullptr;
+        auto owned = recordingLink(endpoint.uri, recording);
         auto printer = facadeOver(std::move(owned));
         if (printer->connect().result != 0) {
             state.SkipWithError("no connection to the emulator");
@@ -217,9 +192,9 @@ void freshReceipt(benchmark::State& state) {
             state.SkipWithError(fmt::format("the emulator refused to open the shift: {}", r).c_str());
             return;
         }
-        link.recording = &receipt;
+        recording = &receipt;
         const int first = sellReceipt(*printer);
-        link.recording = nullptr;
+        recording = nullptr;
         if (first != 0) {
             state.SkipWithError(fmt::format("the emulator refused the receipt: {}", first).c_str());
             return;
@@ -255,18 +230,18 @@ void freshDeviceObjectReceipt(benchmark::State& state) {
     {
         orvanta::emulator::Emulator emulator;
         const auto endpoint = emulator.listenTcp();
-        auto owned = std::make_unique<RecordingLink>(orvanta::createIoLayerFromURI(endpoint.uri));
-        RecordingLink& link = *owned;
+        Conversation* recording = nullptr;
+        auto owned = recordingLink(endpoint.uri, recording);
         orvanta::ZelmorFiscalPrinter device(facadeOver(std::move(owned)));
         if (device.nativePrinter()->connect().result != 0 || device.nativePrinter()->openSession().result != 0) {
             state.SkipWithError("the emulator did not open the shift");
             return;
         }
-        link.recording = &recorded;
+        recording = &recorded;
         const bool loaded = device.getDeviceProperties().isComplete();
         receiptStart = recorded.steps.size();
         const int first = sellReceipt(*device.nativePrinter());
-        link.recording = nullptr;
+        recording = nullptr;
         if (!loaded || first != 0 || receiptStart == recorded.steps.size() || !recorded.steps[receiptStart].write) {
             state.SkipWithError("the emulator refused the load or the receipt");
             return;

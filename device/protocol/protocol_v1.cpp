@@ -131,7 +131,12 @@ bool ProtocolV1::synchronize(const Deadline& deadline) {
             break;
         }
         case State::Inspect:
-            if (buf[index] == NAK) return true;
+            if (buf[index] == NAK) {
+                // Nothing is pending any more, and every copy the register sent before this
+                // NAK has come in ahead of it: no answer that follows can be a copy.
+                lastAnswerSize_ = 0;
+                return true;
+            }
             if (buf[index] == ACK) {
                 // The frame starts here; move it to the front so that a whole frame fits.
                 std::memmove(buf, buf + index, held - index);
@@ -177,20 +182,32 @@ bool ProtocolV1::synchronize(const Deadline& deadline) {
     }
 }
 
+void ProtocolV1::remember(std::span<const std::uint8_t> frame) {
+    std::copy(frame.begin(), frame.end(), lastAnswer_.begin());
+    lastAnswerSize_ = frame.size();
+}
+
+bool ProtocolV1::isLastAnswer(std::span<const std::uint8_t> frame) const {
+    return frame.size() == lastAnswerSize_ && std::equal(frame.begin(), frame.end(), lastAnswer_.begin());
+}
+
+bool ProtocolV1::writeAll(std::span<const std::uint8_t> bytes, const Deadline& deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        setIoTimeout(deadline.remaining());
+        const auto n = io().write(bytes.data() + sent, bytes.size() - sent);
+        if (n < 0) return false;
+        sent += static_cast<std::size_t>(n);
+        if (sent < bytes.size() && deadline.expired()) return false;
+    }
+    return true;
+}
+
 int ProtocolV1::sendFrame(ByteStream& frame, const Deadline& deadline) {
     SecretMarks marks;
     const auto* data = frame.buffer().data();
     for (const auto& secret : frame.secretRanges()) marks.mark(data + secret.offset, secret.size);
-    std::size_t sent = 0;
-    const std::size_t size = frame.size();
-    while (sent < size) {
-        setIoTimeout(deadline.remaining());
-        const auto n = io().write(data + sent, size - sent);
-        if (n < 0) return kResultIoError;
-        sent += static_cast<std::size_t>(n);
-        if (sent < size && deadline.expired()) return kResultIoError;
-    }
-    return 0;
+    return writeAll({data, frame.size()}, deadline) ? 0 : kResultIoError;
 }
 
 int ProtocolV1::transfer(const BaseCommand& command, CommandScope& scope) {
@@ -215,9 +232,10 @@ int ProtocolV1::transfer(const BaseCommand& command, CommandScope& scope) {
         stream.write({&check, 1});
     }
 
-    // Bytes waiting now can only be a stale answer (one the register sent again after an ACK
-    // it did not take as one), which would be read as this request's answer: they are dropped,
-    // and the link is brought into step before the request goes out.
+    // Bytes waiting now can only be a copy of the last answer (the register took its ACK for
+    // ENQ) or what is left of an exchange: they are dropped, and the link is brought into step
+    // before the request goes out, so that the register holds nothing that could pass for
+    // this request's answer.
     if (io().hasInput()) {
         io().clearInput();
         inStep_ = false;
@@ -283,6 +301,9 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
     };
     // Held bytes still to be looked at before reading more (those behind a stale frame).
     bool unread = false;
+    // How far an answer equal to the last one has been checked (see below).
+    enum class Check { None, Asked, Copy };
+    auto check = Check::None;
     for (;;) {
         if (!unread) {
             const auto n = readMore();
@@ -343,24 +364,44 @@ int ProtocolV1::readAnswer(std::vector<std::uint8_t>& buffer, CommandScope& scop
             inStep_ = false;
             return kResultProtocolError;
         }
-        // The register sends one answer per request. A frame with another behind it is one it
-        // sent again before this request came, having taken the ACK of the last answer for
-        // ENQ: it is dropped unacknowledged and what follows is read.
-        const bool frameFollows = held > frameSize && (buf[frameSize] == ACK || buf[frameSize] == PREFIX);
-        if (frameFollows) {
+        const std::span<const std::uint8_t> frame{buf + skip, frameSize - skip};
+        const auto dropFrame = [&] {
             std::memmove(buf, buf + frameSize, held - frameSize);
             held -= frameSize;
-            ackSeen = false;
             unread = held > 0;
+        };
+        if (check == Check::None) {
+            // The register sends one answer per request. A frame with another behind it is one
+            // it sent again before this request came, having taken the ACK of the last answer
+            // for ENQ: it is dropped unacknowledged and what follows is read.
+            const bool frameFollows = held > frameSize && (buf[frameSize] == ACK || buf[frameSize] == PREFIX);
+            if (frameFollows) {
+                dropFrame();
+                ackSeen = false;
+                continue;
+            }
+            // A copy the register sends again is always the answer acknowledged last, byte for
+            // byte; an answer that differs from it is this request's. One that equals it may be
+            // either, so the register is asked what it holds: ENQ brings its unacknowledged
+            // answer to this request again, and the ACK behind it takes that answer off its
+            // hands. Had the frame been a copy, this request's own answer comes first.
+            if (isLastAnswer(frame)) {
+                static constexpr std::uint8_t askAgain[] = {ENQ, ACK};
+                if (!writeAll(askAgain, deadline)) return failed();
+                dropFrame();
+                check = Check::Asked;
+                continue;
+            }
+            if (!writeAll({&ACK, 1}, deadline)) return failed();
+        } else if (check == Check::Asked && !isLastAnswer(frame)) {
+            // The frame checked was a copy; this is the request's answer, and what the register
+            // sends for the ENQ is this answer again (already acknowledged): that one is taken.
+            dropFrame();
+            check = Check::Copy;
             continue;
         }
-        for (;;) {
-            setIoTimeout(deadline.remaining());
-            const auto w = io().write(&ACK, 1);
-            if (w < 0) return failed();
-            if (w == 1) break;
-            if (deadline.expired()) return failed();
-        }
+        // The request's answer: one unlike the last, or what the register sent for the ENQ.
+        remember(frame);
         stream.setEnd(ByteStream::Position(static_cast<std::uint32_t>(skip + length + 3)));
         stream.setPosition(ByteStream::Position(static_cast<std::uint32_t>(skip + 3)));
         return 0;

@@ -54,6 +54,12 @@ private:
     // that can no longer turn out right, so the wait neither spins nor answers.
     void idleUntil(const Deadline& deadline);
     void setIoTimeout(std::chrono::milliseconds value);
+    // Writes every byte before the deadline; false on a failure or when it passes first.
+    bool writeAll(std::span<const std::uint8_t> bytes, const Deadline& deadline);
+    // The answer frame acknowledged last (ACK to LRC), which is what a copy the register sends
+    // again would be; forgotten once a synchronisation has found nothing pending.
+    void remember(std::span<const std::uint8_t> frame);
+    bool isLastAnswer(std::span<const std::uint8_t> frame) const;
 
     bool inStep_ = true;
     bool plainTransfer_ = false;
@@ -63,6 +69,8 @@ private:
     // The synchronisation's receive buffer, made once with the protocol.
     std::array<std::uint8_t, bufferSizeV1> syncBuffer_{};
     RequestScratch request_;
+    std::array<std::uint8_t, bufferSizeV1> lastAnswer_{};
+    std::size_t lastAnswerSize_ = 0;
 };
 
 }  // namespace orvanta

@@ -75,7 +75,7 @@ TEST(FacadeTexts, ASaleSendsItsTextInTheRegistersCodePage) {
     RegisterLink link;
     link.handshake()
         .exchange(saleRequest("CC EE EB EE EA EE"), "80 00 01")
-        .exchange(saleRequest("D1 EE EA 20 3F"), "80 00 01");
+        .exchange(saleRequest("D1 EE EA 20 3F"), "80 00 02");
     link.connect();
     EXPECT_EQ(sell(link.printer(), "Молоко").result, 0);
     // A character the register cannot print leaves a mark; the rest of the text still goes.
@@ -241,7 +241,7 @@ TEST(FacadeConnect, TheDefaultFacadeIsASerialPortLeftClosed) {
 
 TEST(FacadePassword, EveryCommandCarriesTheCurrentPassword) {
     RegisterLink link;
-    link.handshake().exchange("13 1E 00 00 00", "13 00 1E").exchange("13 21 43 65 87", "13 00 1E");
+    link.handshake().exchange("13 1E 00 00 00", "13 00 1E").exchange("13 21 43 65 87", "13 00 1F");
     link.connect();
     EXPECT_EQ(link.printer().beep().result, 0);
     link.printer().setPassword(0x87654321);
@@ -270,8 +270,8 @@ TEST(FacadePassword, AGuardLendsItsPasswordAndPutsTheOldOneBack) {
     RegisterLink link;
     link.handshake()
         .exchange("13 1E 00 00 00", "13 00 1E")
-        .exchange("13 63 00 00 00", "13 00 1E")
-        .exchange("13 1E 00 00 00", "13 00 1E");
+        .exchange("13 63 00 00 00", "13 00 1F")
+        .exchange("13 1E 00 00 00", "13 00 20");
     link.connect();
     NativeFiscalPrinter& printer = link.printer();
     EXPECT_EQ(printer.beep().result, 0);
@@ -292,8 +292,8 @@ TEST(FacadePassword, AnotherThreadWaitsForTheGuardsSequence) {
     RegisterLink link;
     link.handshake()
         .exchange("13 63 00 00 00", "13 00 1E")
-        .exchange("13 63 00 00 00", "13 00 1E")
-        .exchange("13 1E 00 00 00", "13 00 1E");
+        .exchange("13 63 00 00 00", "13 00 1F")
+        .exchange("13 1E 00 00 00", "13 00 20");
     link.connect();
     NativeFiscalPrinter& printer = link.printer();
     std::future<int> other;

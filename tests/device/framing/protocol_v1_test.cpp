@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,68 @@ TEST_P(V1, StaleFrameDuringSynchronisationIsAcknowledgedAndDropped) {
     EXPECT_EQ(beep().operatorNumber, 2);
     EXPECT_EQ(peer.finish(), "");
 }
+
+// An answer equal byte for byte to the one acknowledged last may be a copy the register sent
+// again (it took that ACK for ENQ). ENQ ACK asks it: its reply is its answer to this request.
+// Each case: the first Beep answered with operator 2 and acknowledged, then the second Beep.
+struct LastAnswerCase {
+    const char* name;
+    std::string afterSecondRequest;  // what the register sends once the second request is in
+    std::string afterQuestion;       // its reply to ENQ ACK ("" when none is asked)
+    bool acknowledged;               // the host takes the answer with an ACK of its own
+    int result;
+    int operatorNumber;
+};
+
+void PrintTo(const LastAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class V1LastAnswer : public ::testing::TestWithParam<std::tuple<LinkKind, LastAnswerCase>> {
+protected:
+    Link link{std::get<0>(GetParam())};
+    ScriptedPeer peer;
+    std::unique_ptr<ProtocolV1> protocol = std::make_unique<ProtocolV1>(link.takeTransport());
+};
+
+TEST_P(V1LastAnswer, OnlyTheRegistersAnswerToTheRequestIsTaken) {
+    const auto& c = std::get<1>(GetParam());
+    peer.expect("05").send("15").expect(v1Request(kBeepData)).send(v1Answer("13 00 02")).expect("06");
+    peer.expect(v1Request(kBeepData)).send(c.afterSecondRequest);
+    if (!c.afterQuestion.empty()) peer.expect("05 06").send(c.afterQuestion);
+    if (c.acknowledged) peer.expect("06");
+    peer.expectSilence(500ms);
+    protocol->setTimeout(300ms);
+    link.attach(peer);
+    ASSERT_TRUE(protocol->connect());
+    const auto beep = [&] { return protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)); };
+    EXPECT_EQ(beep().operatorNumber, 2);
+    const auto second = beep();
+    EXPECT_EQ(second.result, c.result);
+    if (c.result == 0) {
+        EXPECT_EQ(second.operatorNumber, c.operatorNumber);
+    }
+    EXPECT_EQ(peer.finish(), "");
+}
+
+const LastAnswerCase LAST_ANSWER_CASES[] = {
+    // A genuine answer that happens to equal the last one: the register sends it again for the
+    // ENQ, and the ACK behind the ENQ takes it off its hands; nothing more goes out.
+    {"same_answer_again", v1Answer("13 00 02"), v1Answer("13 00 02"), false, 0, 2},
+    // A copy, then the request's own answer, then that answer again for the ENQ.
+    {"copy_then_answer", v1Answer("13 00 02"), v1Answer("13 00 03") + " " + v1Answer("13 00 03"), false, 0, 3},
+    // A copy, then the register's NAK of a request that came in damaged, and its NAK to the
+    // ENQ: the request never ran, and nothing is taken for it.
+    {"copy_then_refusal", v1Answer("13 00 02"), "15 15", false, -1, 0},
+    // A copy with the request's answer right behind it in one read: the later one is taken
+    // without asking.
+    {"copy_and_answer_together", v1Answer("13 00 02") + " " + v1Answer("13 00 03"), "", true, 0, 3},
+    // An answer that differs from the last one is the request's own: no question.
+    {"different_answer", v1Answer("13 00 03"), "", true, 0, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, V1LastAnswer, ::testing::Combine(allLinks, ::testing::ValuesIn(LAST_ANSWER_CASES)),
+                         [](const auto& info) {
+                             return linkName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 TEST_P(V1, LongRunOfPrefixBytesBeforeTheNakStillBringsTheLinkIntoStep) {
     std::string prefixes;
@@ -329,8 +392,9 @@ TEST_P(V1, PlainTransferIsNeverAskedForOverASerialPort) {
 TEST_P(V1, ExchangesOfTwoThreadsNeverInterleaveAndTheFlagReadsFromAnywhere) {
     constexpr int perThread = 5;
     idleHandshake();
+    // Every answer its own operator number: an answer equal to the last one would be asked about.
     for (int i = 0; i < 2 * perThread; ++i)
-        peer.expect(v1Request(kBeepData)).send(v1Answer("13 00 02")).expect("06");
+        peer.expect(v1Request(kBeepData)).send(v1Answer("13 00 0" + std::string(1, "123456789A"[i]))).expect("06");
     connect();
     std::atomic<bool> done{false};
     std::thread watcher([&] {

@@ -1,7 +1,6 @@
 #include "tests/emulator/driver/cash_in_run.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <random>
@@ -13,9 +12,8 @@
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/protocol_options.hpp"
 #include "emulator/emulator.hpp"
+#include "tests/support/forwarding_link.hpp"
 #include "tests/support/lossy_proxy.hpp"
-#include "tools/io/io_layer.hpp"
-#include "tools/log/logger.hpp"
 #include "tools/uri/create_io_layer.hpp"
 
 namespace orvanta::faultrun {
@@ -27,48 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t kCashIn = 0x50;
 constexpr int kMostTries = 100;  // calls of one cash-in under the repeating policy
-
-// The host's transport with a count of the bytes it wrote, so that a paced run knows when the
-// proxy has taken all of them.
-class CountingLink final : public ventrix::IoLayer {
-public:
-    explicit CountingLink(std::unique_ptr<ventrix::IoLayer> inner)
-        : IoLayer(ventrix::getLogger("CountingLink"), true, false), inner_(std::move(inner)) {}
-    ~CountingLink() override { close(); }
-
-    std::size_t written() const { return written_; }
-
-    void setTimeout(std::chrono::milliseconds value) override {
-        IoLayer::setTimeout(value);
-        inner_->setTimeout(value);
-    }
-    bool isNetwork() const override { return inner_->isNetwork(); }
-    using IoLayer::readSome;
-    using IoLayer::writeSome;
-    std::int64_t writeSome(const void* data, std::size_t size) override {
-        const auto n = inner_->writeSome(data, size);
-        if (n > 0) written_ += static_cast<std::size_t>(n);
-        return followClose(n);
-    }
-    std::int64_t readSome(void* data, std::size_t size) override { return followClose(inner_->readSome(data, size)); }
-
-protected:
-    bool doOpen() override { return inner_->open(); }
-    void doClose() override { inner_->close(); }
-    bool doClearInput() override { return inner_->clearInput(); }
-    bool doHasInput() override { return inner_->hasInput(); }
-
-private:
-    // A transport closes itself when its connection fails; so does this one then, so that the
-    // protocol sees the link down and a reconnect opens it again.
-    std::int64_t followClose(std::int64_t n) {
-        if (!inner_->isOpen()) close();
-        return n;
-    }
-
-    std::unique_ptr<ventrix::IoLayer> inner_;
-    std::atomic<std::size_t> written_{0};
-};
 
 struct Outcome {
     int result = 0;
@@ -158,8 +114,10 @@ RunCounts runCashIns(const RunSettings& s) {
                                                                testsupport::LossOdds{}, s.seed);
     const std::string uri = fmt::format("tcp://127.0.0.1:{}?protocol={}&timeout={}", proxy ? proxy->port() : endpoint.port,
                                         emu::framingName(s.framing), s.timeout.count());
-    auto link = std::make_unique<CountingLink>(createIoLayerFromURI(uri));
-    const CountingLink& hostSide = *link;
+    // The bytes the host wrote, so that a paced run knows when the proxy has taken all of them.
+    auto link = std::make_unique<testsupport::ForwardingLink>(createIoLayerFromURI(uri));
+    std::size_t hostWritten = 0;
+    link->onWrite = [&](const void*, std::size_t size) { hostWritten += size; };
     NativeFiscalPrinter printer(getProtocolFromString(uri, std::move(link)));
     RunCounts counts;
     counts.operations = s.operations;
@@ -188,7 +146,7 @@ RunCounts runCashIns(const RunSettings& s) {
             }
             const auto up = proxy->toTarget();
             const auto down = proxy->fromTarget();
-            if (up.taken == hostSide.written() && up.settled == up.taken && handled == up.carried &&
+            if (up.taken == hostWritten && up.settled == up.taken && handled == up.carried &&
                 down.taken == sent && down.settled == down.taken)
                 return;
             std::this_thread::sleep_for(std::chrono::microseconds(50));

@@ -69,38 +69,55 @@ const Case PACKET_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, PacketFraming, testing::ValuesIn(PACKET_CASES),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-class ByteFraming : public testing::TestWithParam<Policy> {};
+struct ByteCase {
+    const char* name;
+    Policy policy;
+    bool paced;
+};
+
+void PrintTo(const ByteCase& c, std::ostream* out) { *out << c.name; }
+
+class ByteFraming : public testing::TestWithParam<ByteCase> {};
 
 // ACKs that reach the register as ENQ (it sends its answer again) and damaged requests: no
-// answer is taken for another command, and nothing reported done is lost. A failed call left
-// alone ran at most once; a repeated one may have run twice, which this framing cannot tell.
-// The calls are paced: a copy of an answer still on its way when the next request goes out
-// cannot be told from that request's answer (the benchmark row counts what that costs).
+// answer is taken for another command, whether the calls follow each other as fast as they
+// come (a copy still on its way when the next request goes out) or leave the line time to
+// settle. A failed call left alone ran at most once; a repeated one may have run twice, which
+// this framing cannot tell. Nothing reported done is lost when the line settles between calls;
+// back to back, a request whose start byte is lost right after an ACK taken for ENQ leaves the
+// register holding the last answer, which no question can tell from an identical answer to the
+// lost request: about one cash-in in ten thousand (the benchmark row counts them).
 TEST_P(ByteFraming, NoAnswerIsTakenForAnotherCommand) {
+    const auto& c = GetParam();
     RunSettings settings;
     settings.framing = emu::Framing::V1;
     settings.situation = Situation::AckAsEnq;
-    settings.policy = GetParam();
+    settings.policy = c.policy;
     settings.operations = 1000;
     settings.faultShare = 0.05;
     settings.damagedRequests = 0.03;
-    settings.paced = true;
+    settings.paced = c.paced;
     const auto counts = orvanta::faultrun::runCashIns(settings);
     SCOPED_TRACE(counts.summary());
     EXPECT_GT(counts.faults, 0);
-    EXPECT_EQ(counts.lost, 0);
+    EXPECT_LE(counts.lost, c.paced ? 0 : 1);
     EXPECT_EQ(counts.wrongReports, 0);
     EXPECT_EQ(counts.otherResults, 0);
-    if (GetParam() == Policy::MoveOn) {
+    if (c.policy == Policy::MoveOn) {
         EXPECT_EQ(counts.duplicated, 0);
     } else {
         EXPECT_EQ(counts.reportedDone, settings.operations);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ByteFraming, testing::Values(Policy::Repeat, Policy::MoveOn),
-                         [](const testing::TestParamInfo<Policy>& info) {
-                             return std::string(info.param == Policy::Repeat ? "repeat" : "move_on");
-                         });
+const ByteCase BYTE_CASES[] = {
+    {"repeat_paced", Policy::Repeat, true},
+    {"move_on_paced", Policy::MoveOn, true},
+    {"repeat_back_to_back", Policy::Repeat, false},
+    {"move_on_back_to_back", Policy::MoveOn, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, ByteFraming, testing::ValuesIn(BYTE_CASES),
+                         [](const testing::TestParamInfo<ByteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
