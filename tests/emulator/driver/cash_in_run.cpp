@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -208,10 +209,12 @@ RunCounts runCashIns(const RunSettings& s) {
         }
     }
 
-    std::map<emu::Bytes, std::size_t> seen;
+    // Requests are counted by their bytes, kept as strings: GCC 12's optimiser warns, falsely,
+    // on ordering byte vectors.
+    std::map<std::string, std::size_t> seen;
     for (const auto& journal : emulator.journals())
         for (const auto& request : journal->requests())
-            if (request.code == kCashIn) ++seen[request.request];
+            if (request.code == kCashIn) ++seen[std::string(request.request.begin(), request.request.end())];
     for (const auto& [bytes, times] : seen) {
         counts.requestsSeen += times;
         counts.repeats += times - 1;
