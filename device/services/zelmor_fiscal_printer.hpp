@@ -15,6 +15,7 @@
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/services/archive/archive_document.hpp"
 #include "device/services/ofd/fdo_sender_service.hpp"
+#include "device/services/ofd/ofd_round_gate.hpp"
 #include "device/services/receipt/receipt_model.hpp"
 #include "device/services/tlv/tlv_values.hpp"
 #include "device/services/tables/device_tables.hpp"
@@ -127,6 +128,9 @@ public:
     void setOfdConfig(const OfdConfig& config);
     OfdConfig getOfdConfig() const;
     FDOSenderService& ofdSender() noexcept { return *ofdSender_; }
+    // The one exchange round with the operator at a time that every sender of this object
+    // passes through, the background one and those of on-demand exchanges alike.
+    OfdRoundGate& ofdRounds() noexcept { return ofdRounds_; }
 
     // The sender's settings until it reads the register's own: not valid, so they are.
     static constexpr const char* kInitialOfdHost = "localhost";
@@ -143,6 +147,7 @@ private:
     std::unique_ptr<DeviceTables> tables_;
     // Read and written under the protocol lock, which the 0x6B exchange takes anyway.
     std::unordered_map<std::int32_t, std::string> errorTexts_;
+    OfdRoundGate ofdRounds_;
     // Declared last so that it goes first: its worker uses everything above.
     std::unique_ptr<FDOSenderService> ofdSender_;
 };

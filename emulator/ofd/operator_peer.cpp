@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,8 @@ constexpr std::array<ModeName, 6> MODE_NAMES{{
 constexpr auto ACCEPT_POLL = 20ms;
 // How long a connection may stay without its first byte.
 constexpr auto FIRST_BYTE_WAIT = 30s;
+// How much of a message an echoing answer carries: the document's number in the emulated storage.
+constexpr std::size_t ECHOED_HEAD = 4;
 
 // A listening socket on host:port, or -1 with `error` set.
 int listenOn(const std::string& host, std::uint16_t port, std::string& error) {
@@ -139,6 +142,11 @@ void OperatorPeer::setDelay(std::chrono::milliseconds delay) {
     settings_.delay = delay;
 }
 
+void OperatorPeer::setEchoHead(bool on) {
+    std::lock_guard lock(mutex_);
+    settings_.echoHead = on;
+}
+
 void OperatorPeer::setQuietGap(std::chrono::milliseconds gap) {
     std::lock_guard lock(mutex_);
     settings_.quietGap = gap;
@@ -160,6 +168,18 @@ Bytes OperatorPeer::answer(std::size_t bodySize) {
     out[LENGTH_OFFSET + 1] = static_cast<std::uint8_t>(bodySize >> 8);
     for (std::size_t i = 0; i < bodySize; ++i) out[HEADER_SIZE + i] = static_cast<std::uint8_t>(i * 31 + 7);
     return out;
+}
+
+Bytes OperatorPeer::answer(std::size_t bodySize, const Bytes& message) {
+    Bytes out = answer(bodySize);
+    const std::size_t head = std::min({ECHOED_HEAD, message.size(), bodySize});
+    std::copy_n(message.begin(), head, out.begin() + HEADER_SIZE);
+    return out;
+}
+
+std::vector<Bytes> OperatorPeer::acknowledged() const {
+    std::lock_guard lock(mutex_);
+    return acknowledged_;
 }
 
 std::vector<Bytes> OperatorPeer::messages() const {
@@ -268,12 +288,14 @@ void OperatorPeer::serve(int fd) {
 
     const Settings now = settings();
     if (now.delay > 0ms && !stop_.sleepFor(now.delay)) return;
-    Bytes reply = answer(now.bodySize);
+    Bytes reply = now.echoHead ? answer(now.bodySize, message) : answer(now.bodySize);
+    bool whole = true;
     switch (now.mode) {
         case OperatorMode::Whole:
             break;
         case OperatorMode::ShortBody:
             reply.resize(HEADER_SIZE + now.bodySize / 2);
+            whole = false;
             break;
         case OperatorMode::LongBody:
             reply.resize(reply.size() + EXTRA_BYTES, 0xEE);
@@ -282,9 +304,15 @@ void OperatorPeer::serve(int fd) {
         case OperatorMode::CloseAtOnce:
         case OperatorMode::NotListening:
             reply.clear();
+            whole = false;
             break;
     }
     if (!reply.empty() && !link.write(reply.data(), reply.size())) return;
+    if (whole) {
+        std::lock_guard lock(mutex_);
+        acknowledged_.push_back(message);
+        changed_.notify_all();
+    }
     holdUntilClosed(link);
 }
 

@@ -67,13 +67,21 @@ public:
     void setBodySize(std::size_t size);
     // How long it waits after a message before it answers.
     void setDelay(std::chrono::milliseconds delay);
+    // On: the body of each answer begins with the first four bytes of the message it answers
+    // (as far as the body reaches), which the emulated storage fills with the document's
+    // number, so a test tells which message an answer was given to. Off by default.
+    void setEchoHead(bool on);
     void setQuietGap(std::chrono::milliseconds gap);
 
     // The answer it gives to any message: the header declaring `bodySize`, then the body.
     static Bytes answer(std::size_t bodySize);
+    // The answer with the echoed head (see `setEchoHead`).
+    static Bytes answer(std::size_t bodySize, const Bytes& message);
 
     // Every message so far, in order, and the connections taken.
     std::vector<Bytes> messages() const;
+    // The messages it acknowledged, in order: those whose whole answer it wrote to the host.
+    std::vector<Bytes> acknowledged() const;
     std::size_t connections() const;
     // True once `count` messages have come; false after the timeout.
     bool waitForMessages(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -87,6 +95,7 @@ private:
         std::size_t bodySize = DEFAULT_BODY_SIZE;
         std::chrono::milliseconds delay{0};
         std::chrono::milliseconds quietGap{20};
+        bool echoHead = false;
     };
 
     void listen();
@@ -104,6 +113,7 @@ private:
     int acceptor_ = -1;  // -1 while not listening; only the accept thread opens and closes it
     bool stopped_ = false;
     std::vector<Bytes> messages_;
+    std::vector<Bytes> acknowledged_;
     std::size_t connections_ = 0;
     struct Session {
         std::thread thread;

@@ -104,9 +104,17 @@ void IoLayer::setOption(const std::string&, int) {}
 bool IoLayer::isNetwork() const { return false; }
 
 bool IoLayer::open() {
+    if (interrupted()) return false;
     if (open_) return true;
     logger_->info("IO timeout = {}ms", timeout_.count());
     const bool opened = doOpen();
+    // Interrupted while the connection was being made: it is not wanted any more, and its end
+    // is no failure of the link.
+    if (interrupted()) {
+        if (opened) doClose();
+        logger_->info("open() interrupted");
+        return false;
+    }
     if (opened) {
         logger_->info("open() {}", opened);
     } else {
@@ -124,6 +132,7 @@ void IoLayer::close() {
 }
 
 std::int64_t IoLayer::read(void* data, std::size_t size) {
+    if (interrupted()) return -1;
     if (!open_) {
         logger_->warn("read() called, but IO closed");
         return -1;
@@ -134,6 +143,7 @@ std::int64_t IoLayer::read(void* data, std::size_t size) {
 }
 
 std::int64_t IoLayer::write(const void* data, std::size_t size) {
+    if (interrupted()) return -1;
     if (!open_) {
         logger_->warn("write() called, but IO closed");
         return -1;
@@ -142,6 +152,13 @@ std::int64_t IoLayer::write(const void* data, std::size_t size) {
     trace_.record(*logger_, IoTrace::Write, result, size, data);
     return result;
 }
+
+void IoLayer::interrupt() {
+    interrupted_ = true;
+    doInterrupt();
+}
+
+void IoLayer::doInterrupt() {}
 
 bool IoLayer::clearInput() { return doClearInput(); }
 

@@ -6,6 +6,10 @@
 // and `writeSome` (pointer forms) and may replace the rest. Transfers never throw for a device
 // error: a single transfer returns the byte count (0 included) or -1, an `All` form returns
 // false. Every transfer is bounded by `timeout()`.
+//
+// A transport is used by one thread at a time; the one exception is `interrupt`, which another
+// thread calls to end an open or a transfer under way.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -48,14 +52,23 @@ public:
 
     virtual bool isNetwork() const;
 
-    // Opens once; true at once while open. Logs the timeout and the result.
+    // Opens once; true at once while open. Logs the timeout and the result. False once
+    // interrupted.
     bool open();
     // Closes when open; does nothing otherwise.
     void close();
 
-    // One transfer through the byte trace; -1 without touching the device when closed.
+    // One transfer through the byte trace; -1 without touching the device when closed or
+    // interrupted.
     std::int64_t read(void* data, std::size_t size);
     std::int64_t write(const void* data, std::size_t size);
+
+    // From any thread: ends the open or transfer another thread has under way on this
+    // transport as soon as the transport can, and refuses every open and transfer after it.
+    // A transport that waits in the system (TCP) is woken at once; any other ends its current
+    // step within its timeout. An interrupted transport stays so: its owner is done with it.
+    void interrupt();
+    bool interrupted() const noexcept { return interrupted_.load(); }
 
     // Drops what is waiting in the receive queue; true when nothing is left of it.
     bool clearInput();
@@ -97,11 +110,15 @@ protected:
     virtual bool doClearInput();
     // Nothing waits by default.
     virtual bool doHasInput();
+    // Wakes what another thread waits for in this transport; called from that other thread,
+    // after `interrupted()` turned true. Nothing to wake by default.
+    virtual void doInterrupt();
 
 private:
     std::shared_ptr<spdlog::logger> logger_;
     std::chrono::milliseconds timeout_{defaultTimeout};
     bool open_ = false;
+    std::atomic<bool> interrupted_{false};
     IoTrace trace_;
 };
 

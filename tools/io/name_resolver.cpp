@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <boost/asio/post.hpp>
+
 #include "tools/io/io_clock.hpp"
 
 namespace ventrix {
@@ -31,15 +33,21 @@ NameResolver::Endpoints NameResolver::resolve(const std::string& host, std::uint
         outcome->endpoints = std::move(endpoints);
     });
     context_.restart();
-    while (!outcome->done && context_.run_one_until(deadline) > 0) {
+    while (!outcome->done && !interrupted_ && context_.run_one_until(deadline) > 0) {
     }
     if (!outcome->done) {
         cancelLookup();
-        error = asio::error::timed_out;
+        error = interrupted_ ? asio::error::operation_aborted : asio::error::timed_out;
         return {};
     }
     error = outcome->error;
     return std::move(outcome->endpoints);
+}
+
+void NameResolver::interrupt() {
+    interrupted_ = true;
+    // Wakes the wait, which then sees the flag; posting is safe from any thread.
+    asio::post(context_, [] {});
 }
 
 void NameResolver::startLookup(asio::io_context& context, const std::string& host, const std::string& service,

@@ -7,6 +7,7 @@
 // lookups run on an I/O context of the resolver's own, so one left behind never holds up the
 // transfers of a transport, which run on the transport's context; a later lookup runs beside
 // it, and destroying the resolver waits for it to end (the I/O library joins its thread).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -32,8 +33,12 @@ public:
     // The addresses of `host` with `port`, in the resolver's order. Empty, with `error` set,
     // when the name does not resolve (the resolver's reason) or when `within` passed before
     // the resolver answered (`boost::asio::error::timed_out`).
+    // Interrupted, it gives up with `boost::asio::error::operation_aborted`.
     Endpoints resolve(const std::string& host, std::uint16_t port, std::chrono::nanoseconds within,
                       boost::system::error_code& error);
+
+    // From any thread: the lookup waited for gives up at once, and so does every later one.
+    void interrupt();
 
 protected:
     // Starts the lookup on `context`; `done` runs on the context once the resolver answers.
@@ -46,6 +51,7 @@ protected:
 private:
     boost::asio::io_context context_;
     std::optional<boost::asio::ip::tcp::resolver> resolver_;
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace ventrix

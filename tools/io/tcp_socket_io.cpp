@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -140,13 +141,19 @@ bool TcpSocketIO::connect() {
             completed = true;
         });
     } else {
-        if (!resolver_) resolver_ = std::make_unique<NameResolver>();
+        {
+            const std::lock_guard lock(interruptGuard_);
+            if (!resolver_) resolver_ = std::make_unique<NameResolver>();
+            // From here on an interrupt reaches the lookup.
+            if (interrupted()) return false;
+        }
         error_code unresolved;
         const auto endpoints = resolver_->resolve(host, port_, toNanoseconds(timeout()), unresolved);
         if (unresolved == asio::error::timed_out) {
             logger()->error("cannot resolve {}: no answer within {}ms", host, timeout().count());
             return false;
         }
+        if (unresolved == asio::error::operation_aborted) return false;
         if (unresolved) {
             // The resolver's own message; the I/O library's exception text would add where in
             // its sources it failed.
@@ -163,7 +170,14 @@ bool TcpSocketIO::connect() {
     // The deadline either finds the connect pending or has just cancelled it.
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
-    if (!runToCompletion(left, completed) || result == asio::error::operation_aborted) {
+    const bool answered = runToCompletion(left, completed);
+    // An interrupt closed the socket under the connect, or came just after it: either way the
+    // connection is not wanted, and nothing went wrong with it.
+    if (interrupted()) {
+        stream().close();
+        return false;
+    }
+    if (!answered || result == asio::error::operation_aborted) {
         logger()->warn("connect to {}: no answer within {}ms", where(host, port_), timeout().count());
         stream().close();
         return false;
@@ -190,6 +204,28 @@ void TcpSocketIO::setSocketOptions() {
     error_code ignored;
     stream().native_non_blocking(false, ignored);
     sendLimit_ = receiveLimit_ = std::chrono::microseconds(-1);
+    const std::lock_guard lock(interruptGuard_);
+    connectedSocket_ = stream().native_handle();
+    // Interrupted while connecting: the first transfer finds the socket shut down.
+    if (interrupted()) ::shutdown(connectedSocket_, SHUT_RDWR);
+}
+
+void TcpSocketIO::setNameResolver(std::unique_ptr<NameResolver> resolver) {
+    const std::lock_guard lock(interruptGuard_);
+    resolver_ = std::move(resolver);
+}
+
+void TcpSocketIO::doInterrupt() {
+    const std::lock_guard lock(interruptGuard_);
+    if (connectedSocket_ >= 0) ::shutdown(connectedSocket_, SHUT_RDWR);
+    if (resolver_) resolver_->interrupt();
+    // A connect under way waits in the transport's context on the other thread; the close
+    // runs there, between the context's handlers, and ends the connect with every endpoint
+    // still to try. Posting is safe from any thread.
+    asio::post(context(), [this] {
+        error_code ignored;
+        stream().close(ignored);
+    });
 }
 
 void TcpSocketIO::limitTo(Way way, std::chrono::nanoseconds left) {
@@ -212,7 +248,8 @@ std::int64_t TcpSocketIO::transfer(Way way, void* data, std::size_t size, std::s
         return result;
     };
     const auto fail = [&](const std::string& text) {
-        logger()->error("{} problem: {}", problem, text);
+        // An interrupted transfer is no problem of the link: whoever interrupted it knows why.
+        if (!interrupted()) logger()->error("{} problem: {}", problem, text);
         close();
         return finish(-1);
     };
@@ -306,6 +343,8 @@ bool TcpSocketIO::readAll(const MutableBufferList& buffers, std::size_t* done) {
 void TcpSocketIO::doClose() {
     // The peer sees the end of the stream; what it already sent is dropped, never waited for.
     // A link the peer already closed or reset fails here with the system's plain reason.
+    const std::lock_guard lock(interruptGuard_);
+    connectedSocket_ = -1;
     error_code error;
     stream().shutdown(tcp::socket::shutdown_send, error);
     if (!error) {

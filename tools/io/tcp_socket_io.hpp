@@ -10,7 +10,11 @@
 // plain blocking send and recv calls bounded by the time left, through the socket's own send
 // and receive timeouts (set again only when the time left changes). A small exchange then
 // costs one system call a transfer, as a bare blocking client's does.
+//
+// An interrupt from another thread shuts the connected socket down, which wakes a blocked
+// send, receive or wait at once, closes a connect under way and gives up a name lookup.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "tools/io/asio_layer.hpp"
@@ -41,17 +45,19 @@ public:
 
     // The resolver of host names (made at the first name otherwise); for tests that stand a
     // resolver that never answers in for the system's.
-    void setNameResolver(std::unique_ptr<NameResolver> resolver) { resolver_ = std::move(resolver); }
+    void setNameResolver(std::unique_ptr<NameResolver> resolver);
 
 protected:
     bool doOpen() override;
     void doClose() override;
+    void doInterrupt() override;
 
 private:
     enum class Way { Receive, Send };
 
     bool connect();
-    // The options of a connected socket, and blocking mode for the transfers.
+    // The options of a connected socket, and blocking mode for the transfers; the socket is
+    // then the one an interrupt shuts down.
     void setSocketOptions();
     // Moves bytes until at least `atLeast` of `size` have moved, the timeout has passed, or
     // the socket fails (logged, transport closed, -1). The count moved goes to `count`.
@@ -61,7 +67,12 @@ private:
 
     std::string host_;
     std::uint16_t port_ = 0;
+    // Guards what an interrupt from another thread touches: the resolver and the descriptor
+    // of the connected socket (-1: none), which must not be shut down once it is closed and
+    // its number may belong to another file.
+    std::mutex interruptGuard_;
     std::unique_ptr<NameResolver> resolver_;
+    int connectedSocket_ = -1;
     // The send and receive timeouts the socket holds; negative: not set by us yet.
     std::chrono::microseconds sendLimit_{-1};
     std::chrono::microseconds receiveLimit_{-1};

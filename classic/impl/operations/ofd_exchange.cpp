@@ -1,7 +1,8 @@
 // One exchange with the fiscal data operator on demand, on the caller's thread, to the
 // operator the application names in its properties rather than the one in the register's
 // tables. A sender of its own that is never started does it, so no thread is made and the
-// device object's background sender keeps its settings.
+// device object's background sender keeps its settings. Both pass through the device object's
+// round gate: a round of the background sender in progress ends before this one begins.
 #include <algorithm>
 #include <cstdint>
 

@@ -35,12 +35,46 @@ constexpr std::uint8_t kTimeoutField = 3;
 constexpr std::int64_t kFallbackTimeout = 30000;
 // Registers of kind 1 keep the exchange timeout in seconds, the others in milliseconds.
 constexpr std::uint8_t kTimeoutInSecondsKind = 1;
+// What a round may take besides its exchange with the operator: the storage steps, each command
+// bounded by the protocol's own timeouts. A round still holding the gate after its timeout and
+// this much more is stuck, and a round waiting for it gives up.
+constexpr std::chrono::minutes kStorageStepsAllowance{2};
 
 milliseconds timeLeft(Clock::time_point deadline) {
     return std::max(std::chrono::duration_cast<milliseconds>(deadline - Clock::now()), milliseconds::zero());
 }
 
+Clock::duration roundLimit(const OfdConfig& config) {
+    const milliseconds exchange = std::clamp(milliseconds(config.timeout), milliseconds::zero(),
+                                             std::chrono::duration_cast<milliseconds>(kLongestPause));
+    return exchange + kStorageStepsAllowance;
+}
+
 }  // namespace
+
+// While it lives, a stop interrupts the connection to the operator. It is not taken when the
+// sender is stopping already: the round then ends before connecting.
+class FDOSenderService::ConnectionInFlight {
+public:
+    ConnectionInFlight(FDOSenderService& sender, ventrix::IoLayer& connection) : sender_(sender) {
+        const std::lock_guard lock(sender_.mutex_);
+        if (sender_.stopping_) return;
+        sender_.connection_ = &connection;
+        taken_ = true;
+    }
+    ~ConnectionInFlight() {
+        if (!taken_) return;
+        const std::lock_guard lock(sender_.mutex_);
+        sender_.connection_ = nullptr;
+    }
+    ConnectionInFlight(const ConnectionInFlight&) = delete;
+    ConnectionInFlight& operator=(const ConnectionInFlight&) = delete;
+    explicit operator bool() const noexcept { return taken_; }
+
+private:
+    FDOSenderService& sender_;
+    bool taken_ = false;
+};
 
 FDOSenderService::FDOSenderService(ZelmorFiscalPrinter& owner, OfdConfig config, std::int64_t pollPeriod)
     : owner_(owner),
@@ -56,9 +90,10 @@ FDOSenderService::~FDOSenderService() {
     {
         const std::lock_guard lock(mutex_);
         running_ = false;
-        wake_.notify_all();
+        interruptRound();
         worker = std::move(thread_);
     }
+    owner_.ofdRounds().wake();
     if (!worker.joinable()) return;
     // Destroyed by its own worker (a seam's callback, say): it cannot wait for itself.
     if (worker.get_id() == std::this_thread::get_id()) {
@@ -95,10 +130,25 @@ void FDOSenderService::stop() {
                                     "the OFD sender cannot stop from its own thread");
         if (!running_) return;
         running_ = false;
-        wake_.notify_all();
+        interruptRound();
         worker = std::move(thread_);
     }
+    owner_.ofdRounds().wake();
     if (worker.joinable()) worker.join();
+    // The worker is gone: exchanges on demand after the stop run as usual.
+    const std::lock_guard lock(mutex_);
+    stopping_ = false;
+}
+
+void FDOSenderService::interruptRound() {
+    stopping_ = true;
+    if (connection_) connection_->interrupt();
+    wake_.notify_all();
+}
+
+std::int32_t FDOSenderService::interruptedExchange() {
+    logger_->info("exchange interrupted, the document stays for the next exchange");
+    return -1;
 }
 
 void FDOSenderService::setConfig(const OfdConfig& config) {
@@ -228,17 +278,28 @@ std::int32_t FDOSenderService::exchange() {
     }
     transport->setTimeout(milliseconds(config.timeout));
 
+    // From reading the message to writing the answer back, no other round of the device object:
+    // each would send the same message, and the second answer would credit the next document.
+    const auto turn = owner_.ofdRounds().enter(roundLimit(config), [this] { return stopping_.load(); });
+    if (!turn) {
+        if (turn.refusal() == OfdRoundGate::Refusal::Abandoned) return interruptedExchange();
+        logger_->warn("another OFD exchange is still under way past its time");
+        return -1;
+    }
     const auto message = readFsBuffer(config.servicePassword);
-    if (!message) return -1;
+    if (!message) return stopping_ ? interruptedExchange() : -1;
     if (message->empty()) {
         logger_->debug("no data to send");
         return 0;
     }
+    const ConnectionInFlight inFlight(*this, *transport);
+    if (!inFlight) return interruptedExchange();
 
     // One deadline for the whole exchange: each step gets only the time left of it.
     const auto deadline = Clock::now() + milliseconds(std::max<std::int64_t>(config.timeout, 0));
     transport->setTimeout(timeLeft(deadline));
     if (!transport->open()) {
+        if (stopping_) return interruptedExchange();
         logger_->warn("connection to {}:{} failed", host, config.port);
         return -1;
     }
@@ -254,6 +315,7 @@ std::int32_t FDOSenderService::exchange() {
         sent += static_cast<std::size_t>(written);
     }
     if (sent != message->size()) {
+        if (stopping_) return interruptedExchange();
         logger_->warn("send to OFD failed");
         return -1;
     }
@@ -267,6 +329,9 @@ std::int32_t FDOSenderService::exchange() {
         if (read < 0) break;
         answer.received(static_cast<std::size_t>(read));
     }
+    // An answer that came whole is the operator's receipt of the documents: it goes into the
+    // storage even when the stop came meanwhile, which costs only a few storage commands.
+    if (!answer.complete() && stopping_) return interruptedExchange();
     if (answer.tooLong()) {
         logger_->warn("FDO declared an answer of {} bytes, the fiscal storage takes at most {}", answer.expectedSize(),
                       OfdAnswer::kMaxSize);
@@ -295,6 +360,8 @@ std::optional<std::vector<std::uint8_t>> FDOSenderService::readFsBuffer(std::uin
         if (size == 0 || block == 0) return message;
         message.reserve(size);
         for (std::size_t offset = 0; offset < size; offset += block) {
+            // A stop leaves the message where it is, for the next round.
+            if (stopping_) return std::nullopt;
             const auto length = static_cast<std::uint8_t>(std::min(block, size - offset));
             const auto part = printer.getFsBufferBlock(static_cast<std::uint16_t>(offset), length);
             throwIfFailed(part);

@@ -4,10 +4,14 @@
 // fiscal storage, which then marks its documents delivered. It never looks inside a message.
 //
 // Its worker thread, the only thread of the library's own, repeats the exchange after every
-// poll period until it is stopped; `exchange` runs one on the caller's thread. Each
-// fiscal-storage step (reading the message, writing the answer) holds the protocol lock for
-// all its blocks, so another thread's commands come before or after a whole step; the
-// exchange with the operator runs without that lock.
+// poll period until it is stopped; `exchange` runs one on the caller's thread. A whole round
+// (reading the message, sending it, writing the answer back) holds the device object's round
+// gate, so the rounds of all its senders come one after the other. Each fiscal-storage step
+// holds the protocol lock for all its blocks, so another thread's commands come before or
+// after a whole step; the exchange with the operator runs without that lock.
+//
+// A stop interrupts the round in flight: the connection to the operator is shut down, a round
+// waiting for its turn gives up, and the document stays in the storage for the next round.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -50,8 +54,9 @@ public:
     // then only `stop` lets it start again). Settings that are not valid are read from the
     // register first; when that fails the worker starts anyway and retries every period.
     void start();
-    // Stops the worker and waits for its end; a stop during a poll wait wakes it at once.
-    // From the worker thread itself it fails with the resource-deadlock error.
+    // Stops the worker and waits for its end; a stop during a poll wait wakes it at once, one
+    // during an exchange interrupts the exchange. From the worker thread itself it fails with
+    // the resource-deadlock error.
     void stop();
     bool isRunning() const noexcept { return running_.load(); }
 
@@ -65,8 +70,9 @@ public:
     // One exchange on the caller's thread: 0 after the operator's answer went into the fiscal
     // storage, or when the storage has nothing to send; -1 for every failure (bad host, no
     // transport, the storage not read or refusing the answer, the server not reached, the
-    // message not sent or the answer incomplete, too long or late). The whole exchange keeps
-    // within the settings' timeout, counted from the connection attempt.
+    // message not sent or the answer incomplete, too long or late, the exchange interrupted by
+    // a stop). The whole exchange keeps within the settings' timeout, counted from the
+    // connection attempt, after waiting for the device object's round in progress, if any.
     std::int32_t exchange();
     // The settings the register keeps in its OFD table, as its system administrator.
     // Fails with the register's code when the table cannot be read.
@@ -75,6 +81,12 @@ public:
     void setTransportMaker(TransportMaker maker);
 
 private:
+    class ConnectionInFlight;
+
+    // Marks the sender stopping and interrupts what it does; under `mutex_`.
+    void interruptRound();
+    // Logs the interrupted exchange; its result.
+    std::int32_t interruptedExchange();
     // The worker.
     void run() noexcept;
     // One round of the worker's loop; false when the worker is to end.
@@ -82,16 +94,21 @@ private:
     // Waits one poll period or until stopped; true when stopped.
     bool waitPollPeriod();
     // The message the fiscal storage has for the operator (empty: none); nothing when the
-    // storage could not be read.
+    // storage could not be read or the sender stops.
     std::optional<std::vector<std::uint8_t>> readFsBuffer(std::uint32_t password);
     bool writeToFs(const std::vector<std::uint8_t>& answer, std::uint32_t password);
 
     ZelmorFiscalPrinter& owner_;
     std::atomic<bool> running_{false};
+    // Set by a stop (changed under `mutex_`), until the worker is joined: the round in flight
+    // gives up.
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
-    // Guards the settings, the period, the maker and every change of `running_`; the worker
-    // waits on `wake_` under it.
+    // Guards the settings, the period, the maker, the connection in flight and every change of
+    // `running_` and `stopping_`; the worker waits on `wake_` under it.
     mutable std::mutex mutex_;
+    // The connection to the operator of the round in flight, for a stop to interrupt.
+    ventrix::IoLayer* connection_ = nullptr;
     OfdConfig config_;
     std::int64_t pollPeriod_;
     TransportMaker makeTransport_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,103 @@ auto framingName = [](const auto& info) { return info.param == emu::Framing::V1 
 INSTANTIATE_TEST_SUITE_P(Framings, OfdExchangeOperation, testing::Values(emu::Framing::V1, emu::Framing::V2),
                          framingName);
 INSTANTIATE_TEST_SUITE_P(Framings, OfdExchangeOperationFailure, testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         framingName);
+
+// The background sender (AutoEoD, no pause between rounds) and OFDExchange called again and
+// again, against an operator that answers late: their rounds come one after the other, so
+// every document is delivered once, each answer becomes the ticket of the document whose
+// message it answered, and the storage holds as many tickets as the operator gave answers.
+class OfdExchangeBesideTheSender : public testing::TestWithParam<emu::Framing> {};
+
+TEST_P(OfdExchangeBesideTheSender, CreditsEachDocumentWithItsOwnAnswer) {
+    EmulatedClassic classic{GetParam()};
+    Impl& impl = classic.impl();
+    emu::OperatorPeer& peer = classic.emulator().listenOperator();
+    peer.setDelay(450ms);
+    peer.setEchoHead(true);
+    constexpr std::uint32_t kFirst = 2;
+    constexpr std::uint32_t kLast = 6;
+    std::vector<emu::Bytes> messages;
+    classic.emulator().model().with([&](emu::RegisterState& s) {
+        for (std::uint32_t number = kFirst; number <= kLast; ++number) {
+            auto& doc = s.fs.documents[number];
+            doc.number = number;
+            doc.type = emu::fs_doc::RECEIPT;
+            doc.tlv = emu::Bytes(120, static_cast<std::uint8_t>(number));
+            messages.push_back(emu::Bytes{static_cast<std::uint8_t>(number), 0, 0, 0});
+            messages.back().insert(messages.back().end(), doc.tlv.begin(), doc.tlv.end());
+        }
+        s.fs.lastDocumentNumber = kLast;
+    });
+    const auto delivered = [&] {
+        return classic.emulator().model().with([](emu::RegisterState& s) { return s.fs.unconfirmed().empty(); });
+    };
+    impl.OFDServer.set(peer.host());
+    impl.OFDPort.set(peer.port());
+    impl.Timeout.set(10000);
+    impl.Set_OFDPollPeriod(0);
+    impl.Set_AutoEoD(true);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!delivered() && std::chrono::steady_clock::now() < end)
+        EXPECT_EQ(classic.run("OFDExchange", &Impl::OFDExchange), 0) << impl.ResultCodeDescription.get();
+    impl.Set_AutoEoD(false);
+
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(peer.messages(), messages);
+    EXPECT_EQ(peer.acknowledged(), messages);
+    classic.emulator().model().with([&](emu::RegisterState& s) {
+        for (std::uint32_t number = kFirst; number <= kLast; ++number) {
+            const auto& doc = s.fs.documents.at(number);
+            EXPECT_TRUE(doc.ticketReceived) << number;
+            EXPECT_EQ(doc.ticket, emu::OperatorPeer::answer(emu::OperatorPeer::DEFAULT_BODY_SIZE,
+                                                             messages[number - kFirst]))
+                << number;
+        }
+    });
+}
+
+// Disconnect while the background sender waits for a silent operator, at an exchange timeout
+// of 30 s: the sender's exchange is interrupted at once, and its document waits for the next
+// connection's sender.
+TEST_P(OfdExchangeBesideTheSender, DisconnectDuringASilentExchangeReturnsAtOnce) {
+    EmulatedClassic classic{GetParam()};
+    emu::OperatorPeer& peer = classic.emulator().listenOperator();
+    classic.emulator().model().with([&](emu::RegisterState& s) {
+        emu::writeOfdSettings(s, peer.host(), peer.port(), 30000);
+        auto& doc = s.fs.documents[kDocument];
+        doc.number = kDocument;
+        doc.type = emu::fs_doc::RECEIPT;
+        doc.tlv = emu::Bytes(300, 0x5A);
+        s.fs.lastDocumentNumber = kDocument;
+    });
+    peer.setMode(emu::OperatorMode::Silent);
+    classic.impl().Set_OFDPollPeriod(0);
+    classic.impl().Set_AutoEoD(true);
+    ASSERT_TRUE(peer.waitForMessages(1, 10s));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(classic.run("Disconnect", &Impl::Disconnect), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Room for a loaded machine; the exchange's own timeout is a hundred times as long.
+    EXPECT_LT(took, 300ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const auto ticketed = [&] {
+        return classic.emulator().model().with([](emu::RegisterState& s) { return s.fs.documents.at(kDocument).ticketReceived; });
+    };
+    EXPECT_FALSE(ticketed());
+    EXPECT_TRUE(classic.device().requestsOf(kStartWrite).empty());
+
+    peer.setMode(emu::OperatorMode::Whole);
+    classic.connect();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!ticketed() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    classic.impl().Set_AutoEoD(false);
+    EXPECT_TRUE(ticketed());
+    ASSERT_EQ(peer.messages().size(), 2u);
+    EXPECT_EQ(peer.messages()[0], peer.messages()[1]);
+    EXPECT_EQ(peer.acknowledged().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, OfdExchangeBesideTheSender, testing::Values(emu::Framing::V1, emu::Framing::V2),
                          framingName);
 
 }  // namespace

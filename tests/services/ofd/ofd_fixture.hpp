@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -39,6 +40,11 @@ public:
 
     ZelmorFiscalPrinter& device() { return *device_; }
     void dropDevice() { device_.reset(); }
+    // A new device object on a new connection to the same register.
+    void remakeDevice() {
+        device_ = register_.makeDevice();
+        EXPECT_EQ(device_->nativePrinter()->connect().result, 0);
+    }
     FDOSenderService& sender() { return device_->ofdSender(); }
     emu::OperatorPeer& peer() { return peer_; }
     EmulatedDevice& emulated() { return register_; }
@@ -72,6 +78,16 @@ public:
     }
     bool hasTicket(std::uint32_t number) {
         return state([&](emu::RegisterState& s) { return s.fs.documents.at(number).ticketReceived; });
+    }
+    // True once document `number` has its ticket; false after the timeout. A stop interrupts
+    // the exchange in flight, so a test waits for the ticket before it stops the sender.
+    bool waitForTicket(std::uint32_t number, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!hasTicket(number)) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
     Bytes ticket(std::uint32_t number) {
         return state([&](emu::RegisterState& s) { return s.fs.documents.at(number).ticket; });

@@ -42,7 +42,7 @@ TEST(OfdSenderLifecycle, StartReadsTheSettingsFromTheRegisterAndTheWorkerDeliver
     OfdRegister reg;
     for (std::uint32_t number = 2; number <= 4; ++number) reg.addWaitingDocument(number, 50 + number);
     reg.device().startOFDSender(1);
-    ASSERT_TRUE(reg.peer().waitForMessages(3, 10s));
+    ASSERT_TRUE(reg.waitForTicket(4));
     EXPECT_TRUE(LogLines::contains('W', "invalid config, trying to get from device"));
     EXPECT_TRUE(LogLines::contains('I', fmt::format("OFD address: 127.0.0.1:{}", reg.peer().port())));
     EXPECT_TRUE(reg.device().getOfdConfig().valid);
@@ -108,9 +108,8 @@ TEST(OfdSenderLifecycle, ARegisterNotConnectedIsAskedAgainEveryPeriod) {
     EXPECT_GE(checks(), 2u);
 
     reg.device().nativePrinter()->connect();
-    EXPECT_TRUE(reg.peer().waitForMessages(1, 10s));
+    EXPECT_TRUE(reg.waitForTicket(2));
     reg.device().stopOFDSender();
-    EXPECT_TRUE(reg.hasTicket(2));
 }
 
 TEST(OfdSenderLifecycle, ATransportMakerThrowingAnythingLeavesTheWorkerAlive) {
@@ -126,11 +125,10 @@ TEST(OfdSenderLifecycle, ATransportMakerThrowingAnythingLeavesTheWorkerAlive) {
         }
     });
     reg.device().startOFDSender(0);
-    ASSERT_TRUE(reg.peer().waitForMessages(1, 10s));
+    ASSERT_TRUE(reg.waitForTicket(2));
     reg.device().stopOFDSender();
     EXPECT_EQ(LogLines::count("unable to exchange: unknown error"), 1u);
     EXPECT_EQ(LogLines::count("unable to exchange: no sockets today"), 1u);
-    EXPECT_TRUE(reg.hasTicket(2));
 }
 
 TEST(OfdSenderLifecycle, StopFromTheWorkerThreadFailsWithResourceDeadlock) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -529,6 +530,92 @@ TEST(TcpSocketIO, TraceFollowsTheLogFlags) {
                                            {{"ORVANTA_LOG_FLAGS", c.flags}, {"EXPECTED_TRACE", c.trace}});
         EXPECT_TRUE(r.childTestPassed()) << "flags " << c.flags << "\n" << r.describe();
     }
+}
+
+// An interrupt from another thread ends whatever step the transport waits in, long before its
+// 30 s timeout, quietly: whoever interrupted knows why. The transport then stays shut.
+struct StepPeers {
+    // A small receive buffer that fills when nobody reads, so a large write blocks.
+    LoopbackListener listener{Family::V4, 4096};
+    testsupport::SilentListener silent;
+    std::optional<LoopbackSocket> peer;
+    std::vector<std::uint8_t> block;
+};
+
+struct WaitingStep {
+    const char* name;
+    // Makes the transport and brings it to the step; the step itself, true when it succeeded.
+    std::function<std::unique_ptr<TcpSocketIO>(StepPeers&)> arrange;
+    std::function<bool(TcpSocketIO&, StepPeers&)> wait;
+};
+
+std::unique_ptr<TcpSocketIO> connectedTo(StepPeers& peers) {
+    auto io = std::make_unique<TcpSocketIO>(peers.listener.host(), peers.listener.port());
+    if (io->open()) peers.peer = peers.listener.accept();
+    return io;
+}
+
+const WaitingStep kWaitingSteps[] = {
+    {"Connect", [](StepPeers& p) { return std::make_unique<TcpSocketIO>("127.0.0.1", p.silent.port()); },
+     [](TcpSocketIO& io, StepPeers&) { return io.open(); }},
+    {"NameLookup",
+     [](StepPeers&) {
+         auto io = std::make_unique<TcpSocketIO>("register.example", 4000);
+         io->setNameResolver(std::make_unique<testsupport::SilentResolver>());
+         return io;
+     },
+     [](TcpSocketIO& io, StepPeers&) { return io.open(); }},
+    {"Read", connectedTo,
+     [](TcpSocketIO& io, StepPeers&) {
+         std::uint8_t byte = 0;
+         return io.read(&byte, 1) == 1;
+     }},
+    // Far more than the socket buffers on both sides hold: the whole write blocks.
+    {"Write",
+     [](StepPeers& p) {
+         p.block.assign(16 << 20, 0x55);
+         return connectedTo(p);
+     },
+     [](TcpSocketIO& io, StepPeers& p) { return io.writeAll(p.block.data(), p.block.size(), nullptr); }},
+};
+
+class TcpInterrupt : public ::testing::TestWithParam<WaitingStep> {};
+
+INSTANTIATE_TEST_SUITE_P(Steps, TcpInterrupt, ::testing::ValuesIn(kWaitingSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TcpInterrupt, EndsTheStepAtOnceAndRefusesEveryLaterOne) {
+    StepPeers peers;
+    auto io = GetParam().arrange(peers);
+    io->setTimeout(30s);
+    auto capture = LogCapture::attachTo(*io->logger());
+    Clock::time_point interrupted;
+    std::thread other([&] {
+        std::this_thread::sleep_for(200ms);  // into the step
+        interrupted = Clock::now();
+        io->interrupt();
+    });
+    const bool succeeded = GetParam().wait(*io, peers);
+    const auto ended = Clock::now();
+    other.join();
+    EXPECT_FALSE(succeeded);
+    EXPECT_LT(ended - interrupted, 300ms);
+    EXPECT_TRUE(io->interrupted());
+    for (const auto& line : capture->lines()) EXPECT_LT(line.level, warn) << line;
+
+    std::uint8_t byte = 0;
+    EXPECT_EQ(io->read(&byte, 1), -1);
+    EXPECT_EQ(io->write(&byte, 1), -1);
+    EXPECT_FALSE(io->open());
+}
+
+// Interrupted before it opens, it never connects.
+TEST(TcpSocketIO, AnInterruptedTransportNeverConnects) {
+    LoopbackListener listener;
+    TcpSocketIO io(listener.host(), listener.port());
+    io.interrupt();
+    EXPECT_FALSE(io.open());
+    EXPECT_FALSE(listener.accept(200ms).has_value());
 }
 
 }  // namespace
