@@ -148,10 +148,21 @@ INSTANTIATE_TEST_SUITE_P(Framings, OfdExchangeOperationFailure, testing::Values(
 // again, against an operator that answers late: their rounds come one after the other, so
 // every document is delivered once, each answer becomes the ticket of the document whose
 // message it answered, and the storage holds as many tickets as the operator gave answers.
-class OfdExchangeBesideTheSender : public testing::TestWithParam<emu::Framing> {};
+class OfdExchangeBesideTheSender : public testing::TestWithParam<emu::Framing> {
+protected:
+    OfdExchangeBesideTheSender() { testsupport::LogLines::clear(); }
+
+    // The register says it exchanges with an operator (model flag 44) before the object
+    // connects and reads its model.
+    static void exchangesWithTheOperator(emu::RegisterState& s) {
+        EmulatedClassic::answersErrorTexts(s);
+        s.model.flags |= emu::EOD_FLAG;
+    }
+
+    EmulatedClassic classic{GetParam(), Port::Tcp, "ofd", exchangesWithTheOperator};
+};
 
 TEST_P(OfdExchangeBesideTheSender, CreditsEachDocumentWithItsOwnAnswer) {
-    EmulatedClassic classic{GetParam()};
     Impl& impl = classic.impl();
     emu::OperatorPeer& peer = classic.emulator().listenOperator();
     peer.setDelay(450ms);
@@ -183,6 +194,8 @@ TEST_P(OfdExchangeBesideTheSender, CreditsEachDocumentWithItsOwnAnswer) {
         EXPECT_EQ(classic.run("OFDExchange", &Impl::OFDExchange), 0) << impl.ResultCodeDescription.get();
     impl.Set_AutoEoD(false);
 
+    // The background sender took part: it had its settings and went into its rounds.
+    EXPECT_EQ(testsupport::LogLines::startingWith("OFD address: ").size(), 1u);
     ASSERT_TRUE(delivered());
     EXPECT_EQ(peer.messages(), messages);
     EXPECT_EQ(peer.acknowledged(), messages);
@@ -201,7 +214,6 @@ TEST_P(OfdExchangeBesideTheSender, CreditsEachDocumentWithItsOwnAnswer) {
 // of 30 s: the sender's exchange is interrupted at once, and its document waits for the next
 // connection's sender.
 TEST_P(OfdExchangeBesideTheSender, DisconnectDuringASilentExchangeReturnsAtOnce) {
-    EmulatedClassic classic{GetParam()};
     emu::OperatorPeer& peer = classic.emulator().listenOperator();
     classic.emulator().model().with([&](emu::RegisterState& s) {
         emu::writeOfdSettings(s, peer.host(), peer.port(), 30000);
