@@ -110,7 +110,8 @@ TEST_P(Prepared, ACommandTimeoutNeverChangesTheProtocolTimeout) {
     EXPECT_TRUE(r.childTestPassed()) << r.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, Prepared, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, Prepared, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 }  // namespace
 }  // namespace orvanta
