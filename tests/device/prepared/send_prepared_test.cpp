@@ -104,8 +104,8 @@ TEST_P(Prepared, DISABLED_ChildRunsUnderTheCommandsOwnTimeout) {
 }
 
 TEST_P(Prepared, ACommandTimeoutNeverChangesTheProtocolTimeout) {
-    const std::string name = std::string("Framings/Prepared.DISABLED_ChildRunsUnderTheCommandsOwnTimeout/") +
-                             (GetParam() == emu::Framing::V1 ? "0" : "1");
+    const std::string name =
+        std::string("Framings/Prepared.DISABLED_ChildRunsUnderTheCommandsOwnTimeout/") + emu::framingName(GetParam());
     const auto r = testsupport::runChildTest(name, {{"ORVANTA_CMD_TIMEOUTS", "2F:500"}, {"ORVANTA_LOG_FLAGS", "0"}});
     EXPECT_TRUE(r.childTestPassed()) << r.describe();
 }
