@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <type_traits>
 
 #include "tools/codepage/hex_text.hpp"
 #include "tools/uri/connection_uri.hpp"
@@ -27,14 +28,38 @@ std::string_view nameOf(std::string_view enumeration, int value) noexcept {
     return row == std::end(kEnumerators) ? std::string_view() : row->name;
 }
 
+void appendSpacedHex(TraceBuffer& out, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    const std::size_t at = out.size();
+    out.resize(at + ventrix::spacedHexSize(bytes.size()));
+    ventrix::writeSpacedHex(bytes.data(), bytes.size(), out.data() + at);
+}
+
+// What both forms share: every type but the double.
+template <class T>
+void appendValueText(TraceBuffer& out, const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        appendVerbatim(out, value ? "true" : "false");
+    } else if constexpr (std::is_integral_v<T>) {
+        const fmt::format_int digits(value);
+        out.append(digits.data(), digits.data() + digits.size());
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        appendVerbatim(out, ventrix::uri::printable(value));
+    } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+        appendSpacedHex(out, value);
+    } else {
+        appendVerbatim(out, enumeratorName(value));
+    }
+}
+
 }  // namespace
 
-#define ORVANTA_TRACED_ENUMERATION(type)                                                  \
-    std::string_view enumeratorName(classic_interface::type value) noexcept {            \
-        return nameOf(#type, static_cast<int>(value));                                    \
-    }                                                                                     \
-    std::ostream& operator<<(std::ostream& out, classic_interface::type value) {         \
-        return out << enumeratorName(value);                                              \
+#define ORVANTA_TRACED_ENUMERATION(type)                                          \
+    std::string_view enumeratorName(classic_interface::type value) noexcept {    \
+        return nameOf(#type, static_cast<int>(value));                            \
+    }                                                                             \
+    std::ostream& operator<<(std::ostream& out, classic_interface::type value) { \
+        return out << enumeratorName(value);                                      \
     }
 ORVANTA_TRACED_ENUMERATION(TBarcodeAlignment)
 ORVANTA_TRACED_ENUMERATION(TBinaryConversion)
@@ -43,16 +68,32 @@ ORVANTA_TRACED_ENUMERATION(TConnectionType)
 ORVANTA_TRACED_ENUMERATION(TFinishDocumentMode)
 #undef ORVANTA_TRACED_ENUMERATION
 
-std::ostream& operator<<(std::ostream& out, TracedBytes value) {
-    return out << ventrix::toHexString(value.bytes, false, true);
+template <class T>
+void appendArgumentText(TraceBuffer& out, const T& value) {
+    // An output stream's default for a double: the general form with six significant digits.
+    if constexpr (std::is_floating_point_v<T>) {
+        fmt::format_to(fmt::appender(out), "{:g}", value);
+    } else {
+        appendValueText(out, value);
+    }
 }
 
-fmt::format_context::iterator fmt::formatter<TracedBytes>::format(TracedBytes value, fmt::format_context& context) const {
-    return fmt::formatter<std::string_view>::format(ventrix::toHexString(value.bytes, false, true), context);
+template <class T>
+std::string resultTraceText(const T& value) {
+    TraceBuffer out;
+    out.push_back('`');
+    // fmt's default for a double: the shortest text that reads back as the same number.
+    if constexpr (std::is_floating_point_v<T>) {
+        fmt::format_to(fmt::appender(out), "{}", value);
+    } else {
+        appendValueText(out, value);
+    }
+    out.push_back('`');
+    return fmt::to_string(out);
 }
 
-std::ostream& operator<<(std::ostream& out, TracedText value) { return out << ventrix::uri::printable(value.text); }
-
-fmt::format_context::iterator fmt::formatter<TracedText>::format(TracedText value, fmt::format_context& context) const {
-    return fmt::formatter<std::string_view>::format(ventrix::uri::printable(value.text), context);
-}
+#define ORVANTA_INSTANTIATE_TRACE_TEXT(T)                        \
+    template void appendArgumentText<T>(TraceBuffer&, const T&); \
+    template std::string resultTraceText<T>(const T&);
+ORVANTA_MEMBER_VALUE_TYPES(ORVANTA_INSTANTIATE_TRACE_TEXT)
+#undef ORVANTA_INSTANTIATE_TRACE_TEXT

@@ -32,7 +32,7 @@ std::string_view viewOf(const boost::json::string& text) noexcept { return {text
 // there on the way out neither copies nor allocates, whichever way the call is left.
 class AnswerStore {
 public:
-    explicit AnswerStore(value& answer) noexcept : answer(answer), reply(answer.storage()) {}
+    explicit AnswerStore(value& answer) : answer(answer), reply(answer.storage()) {}
     ~AnswerStore() { answer = std::move(reply.object()); }
     AnswerStore(const AnswerStore&) = delete;
     AnswerStore& operator=(const AnswerStore&) = delete;

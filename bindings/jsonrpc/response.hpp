@@ -2,6 +2,7 @@
 // The response object of one JSON-RPC request: a JSON object whose members keep the order in
 // which they were first written. A writer that finds its member already there replaces the
 // value in place, so the member keeps its position.
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -17,7 +18,9 @@ class response {
 public:
     // The members live in `storage`: the host's value's own, so that moving the finished
     // object into that value moves it and copies nothing.
-    explicit response(boost::json::storage_ptr storage = {}) noexcept : object_(std::move(storage)) {}
+    // Room for its three members at most ("jsonrpc", "result" or "error", "id") is taken at
+    // once, so the object never grows.
+    explicit response(boost::json::storage_ptr storage = {}) : object_(kMembers, std::move(storage)) {}
 
     // "error": {"code": code, "message": message}; there is never a "data" member.
     void set_error(int code, std::string_view message);
@@ -33,6 +36,7 @@ public:
     const boost::json::object& object() const noexcept { return object_; }
 
 private:
+    static constexpr std::size_t kMembers = 3;
     boost::json::object object_;
 };
 

@@ -1,6 +1,7 @@
 #include "tools/codepage/hex_text.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace ventrix {
 namespace {
@@ -16,7 +17,23 @@ constexpr std::array<std::int8_t, 256> kDigitValue = [] {
     return table;
 }();
 
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// A byte's two upper-case digits and the blank after them, as one four-byte store.
+constexpr auto kSpacedPairs = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = {kUpperDigits[b >> 4], kUpperDigits[b & 0x0F], ' ', 0};
+    return table;
+}();
+
 }  // namespace
+
+void writeSpacedHex(const std::uint8_t* data, std::size_t count, char* out) noexcept {
+    if (count == 0) return;
+    // Each store's fourth byte falls on the next pair's first digit, which overwrites it.
+    for (std::size_t i = 0; i + 1 < count; ++i, out += 3) std::memcpy(out, kSpacedPairs[data[i]].data(), 4);
+    std::memcpy(out, kSpacedPairs[data[count - 1]].data(), 2);
+}
 
 std::vector<std::uint8_t> hexToBytes(std::string_view text) {
     std::vector<std::uint8_t> bytes;
@@ -37,7 +54,12 @@ std::vector<std::uint8_t> hexToBytes(std::string_view text) {
 
 std::string toHexString(const std::vector<std::uint8_t>& bytes, bool lowerCase, bool spaced) {
     if (bytes.empty()) return {};
-    const char* digits = lowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
+    if (spaced && !lowerCase) {
+        std::string out(spacedHexSize(bytes.size()), ' ');
+        writeSpacedHex(bytes.data(), bytes.size(), out.data());
+        return out;
+    }
+    const char* digits = lowerCase ? "0123456789abcdef" : kUpperDigits;
     const std::size_t step = spaced ? 3 : 2;
     std::string out(bytes.size() * step - (spaced ? 1 : 0), ' ');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
