@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <span>
@@ -15,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/crc.hpp>
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include "bench/bench_support.hpp"
 #include "device/protocol/base_command.hpp"
@@ -29,8 +32,9 @@ namespace {
 // out what has arrived.
 class MemoryPeer final : public ventrix::IoLayer {
 public:
-    MemoryPeer(std::vector<std::uint8_t> bytes, std::size_t piece, bool trace)
-        : IoLayer(ventrix::getLogger("MemoryPeer"), true, trace), bytes_(std::move(bytes)), piece_(piece) {}
+    MemoryPeer(std::vector<std::uint8_t> bytes, std::size_t piece, bool trace,
+               std::shared_ptr<spdlog::logger> logger = ventrix::getLogger("MemoryPeer"))
+        : IoLayer(std::move(logger), true, trace), bytes_(std::move(bytes)), piece_(piece) {}
     ~MemoryPeer() override { close(); }
 
     void rewind() { next_ = 0; }
@@ -100,8 +104,8 @@ bool referenceRead(MemoryPeer& peer, std::vector<std::uint8_t>& raw, std::vector
 // next request would.
 class PacketReader {
 public:
-    PacketReader(std::size_t dataSize, bool trace)
-        : owned_(std::make_unique<MemoryPeer>(answerPacket(dataSize), kPiece, trace)),
+    PacketReader(std::size_t dataSize, bool trace, std::shared_ptr<spdlog::logger> logger = ventrix::getLogger("MemoryPeer"))
+        : owned_(std::make_unique<MemoryPeer>(answerPacket(dataSize), kPiece, trace, std::move(logger))),
           peer_(*owned_),
           protocol_(std::move(owned_)),
           stream_(orvanta::ProtocolV2::bufferSizeV2),
@@ -138,15 +142,32 @@ private:
 
 int callsFor(std::size_t dataSize) { return static_cast<int>(std::max<std::size_t>(1, (1u << 20) / dataSize)); }
 
-// `readPacket` against the reference, in interleaved rounds.
-void readPacketOf(benchmark::State& state, std::size_t dataSize, bool trace) {
-    PacketReader reader(dataSize, trace);
+// Takes every line and drops it: a sink that writes, as far as the trace can tell, without the
+// cost of a file.
+class DroppingSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override { benchmark::DoNotOptimize(msg.payload.data()); }
+    void flush_() override {}
+};
+
+// `readPacket` against the reference, in interleaved rounds; with `lines` the trace goes to a
+// sink that takes its lines (else to the process's), and the same read with the trace off
+// runs in the same rounds (vs_trace_off: what making the trace lines costs).
+void readPacketOf(benchmark::State& state, std::size_t dataSize, bool trace, bool lines = false) {
+    auto logger = lines ? std::make_shared<spdlog::logger>("MemoryPeer", std::make_shared<DroppingSink>())
+                        : ventrix::getLogger("MemoryPeer");
+    PacketReader reader(dataSize, trace, std::move(logger));
+    PacketReader untraced(dataSize, false);
     const auto ours = [&] { reader.ours(); };
     const auto reference = [&] { reader.reference(); };
+    const auto withoutTrace = [&] { untraced.ours(); };
     for (auto _ : state) ours();
-    const orvanta::bench::Rounds rounds({ours, reference}, 21, callsFor(dataSize));
-    if (reader.failed()) state.SkipWithError("a packet was refused");
+    std::vector<std::function<void()>> contenders{ours, reference};
+    if (lines) contenders.push_back(withoutTrace);
+    const orvanta::bench::Rounds rounds(contenders, 21, callsFor(dataSize));
+    if (reader.failed() || untraced.failed()) state.SkipWithError("a packet was refused");
     orvanta::bench::reportRatio(state, "reference", rounds.ratio(0, 1));
+    if (lines) orvanta::bench::reportRatio(state, "trace_off", rounds.ratio(0, 2));
     state.counters["ns_per_byte"] = rounds.medianNanos(0) / static_cast<double>(dataSize);
     state.counters["reference_ns_per_byte"] = rounds.medianNanos(1) / static_cast<double>(dataSize);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dataSize));
@@ -154,6 +175,9 @@ void readPacketOf(benchmark::State& state, std::size_t dataSize, bool trace) {
 
 void BM_ReadPacket(benchmark::State& state) { readPacketOf(state, static_cast<std::size_t>(state.range(0)), false); }
 void BM_ReadPacketTraced(benchmark::State& state) { readPacketOf(state, static_cast<std::size_t>(state.range(0)), true); }
+void BM_ReadPacketTracedLinesTaken(benchmark::State& state) {
+    readPacketOf(state, static_cast<std::size_t>(state.range(0)), true, true);
+}
 
 // The largest answer with the byte trace written to the default log (every flag bit, the
 // rotating file), against the same answer with the trace off, in a fresh process: the log sink
@@ -201,5 +225,6 @@ void BM_ConstructProtocolV2(benchmark::State& state) {
 // The largest packet carries 65533 data bytes (LEN, which counts SEQ too, stops at 0xFFFF).
 BENCHMARK(BM_ReadPacket)->Arg(1024)->Arg(8192)->Arg(65533)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadPacketTraced)->Arg(1024)->Arg(65533)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPacketTracedLinesTaken)->Arg(1024)->Arg(65533)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadPacket64KiB_DefaultLog)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructProtocolV2)->Unit(benchmark::kMicrosecond);

@@ -101,8 +101,7 @@ TEST(ArgumentTexts, ADoubleReadsAsTheStreamWritesIt) {
     }
 }
 
-// The entry lines of one thread share their stream: no setting of one argument reaches the
-// next.
+// One entry line after another: nothing of one argument's text reaches the next.
 TEST(ArgumentTexts, OneAfterAnotherInOneThreadStayTheirOwn) {
     CI::Impl impl("arguments");
     testsupport::LogLines::clear();
