@@ -32,7 +32,7 @@ std::string_view viewOf(const boost::json::string& text) noexcept { return {text
 // there on the way out neither copies nor allocates, whichever way the call is left.
 class AnswerStore {
 public:
-    explicit AnswerStore(value& answer) : answer(answer), reply(answer.storage()) {}
+    explicit AnswerStore(value& answer) noexcept : answer(answer), reply(answer.storage()) {}
     ~AnswerStore() { answer = std::move(reply.object()); }
     AnswerStore(const AnswerStore&) = delete;
     AnswerStore& operator=(const AnswerStore&) = delete;
@@ -155,6 +155,8 @@ void call_json_rpc(classic_interface* driver, const value* request, value* answe
     const Access::TouchedCallbackKept hostCallback(*driver);
     AnswerStore store(*answer);
     response& reply = store.reply;
+    // Once the exit guard stands: a failure to allocate leaves with the answer stored.
+    reply.reserve_members();
     reply.object().emplace("jsonrpc", "2.0");
     const value* id = nullptr;
     try {

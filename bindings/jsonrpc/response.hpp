@@ -18,9 +18,11 @@ class response {
 public:
     // The members live in `storage`: the host's value's own, so that moving the finished
     // object into that value moves it and copies nothing.
-    // Room for its three members at most ("jsonrpc", "result" or "error", "id") is taken at
-    // once, so the object never grows.
-    explicit response(boost::json::storage_ptr storage = {}) : object_(kMembers, std::move(storage)) {}
+    explicit response(boost::json::storage_ptr storage = {}) noexcept : object_(std::move(storage)) {}
+
+    // Takes room for the most members an answer has ("jsonrpc", "result" or "error", "id") at
+    // once, so that the object never grows while it is written.
+    void reserve_members() { object_.reserve(kMembers); }
 
     // "error": {"code": code, "message": message}; there is never a "data" member.
     void set_error(int code, std::string_view message);
