@@ -28,11 +28,30 @@ std::string_view nameOf(std::string_view enumeration, int value) noexcept {
     return row == std::end(kEnumerators) ? std::string_view() : row->name;
 }
 
-void appendSpacedHex(TraceBuffer& out, const std::vector<std::uint8_t>& bytes) {
-    if (bytes.empty()) return;
+// The tail of a value cut to `kTracedValueLimit`.
+void appendCutNote(TraceBuffer& out, std::size_t size) { fmt::format_to(fmt::appender(out), "... ({} bytes)", size); }
+
+void appendShownBytes(TraceBuffer& out, const std::vector<std::uint8_t>& bytes) {
+    // n bytes take 3n - 1 characters.
+    constexpr std::size_t kShown = (kTracedValueLimit + 1) / 3;
+    const std::size_t shown = std::min(bytes.size(), kShown);
+    if (shown == 0) return;
     const std::size_t at = out.size();
-    out.resize(at + ventrix::spacedHexSize(bytes.size()));
-    ventrix::writeSpacedHex(bytes.data(), bytes.size(), out.data() + at);
+    out.resize(at + ventrix::spacedHexSize(shown));
+    ventrix::writeSpacedHex(bytes.data(), shown, out.data() + at);
+    if (shown < bytes.size()) appendCutNote(out, bytes.size());
+}
+
+void appendShownText(TraceBuffer& out, std::string_view text) {
+    // Escaping only lengthens, so no more than the limit of the text can show; a few bytes
+    // more tell whether the cut falls inside a character.
+    const std::string shown = ventrix::uri::printable(text.substr(0, kTracedValueLimit + 4));
+    if (text.size() <= kTracedValueLimit && shown.size() <= kTracedValueLimit) return appendVerbatim(out, shown);
+    std::size_t cut = std::min(shown.size(), kTracedValueLimit);
+    // Not inside a UTF-8 character: back to the start of the one the cut falls in.
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0U) == 0x80U) --cut;
+    appendVerbatim(out, std::string_view(shown).substr(0, cut));
+    appendCutNote(out, text.size());
 }
 
 // What both forms share: every type but the double.
@@ -44,9 +63,9 @@ void appendValueText(TraceBuffer& out, const T& value) {
         const fmt::format_int digits(value);
         out.append(digits.data(), digits.data() + digits.size());
     } else if constexpr (std::is_same_v<T, std::string>) {
-        appendVerbatim(out, ventrix::uri::printable(value));
+        appendShownText(out, value);
     } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
-        appendSpacedHex(out, value);
+        appendShownBytes(out, value);
     } else {
         appendVerbatim(out, enumeratorName(value));
     }

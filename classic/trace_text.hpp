@@ -6,8 +6,12 @@
 // shortest text of a double that reads back the same). Either way the five enumerations show
 // the enumerator's name from the catalogue, or nothing for a number that names none, bytes
 // show as "00 AB FF", and a text shows its control bytes as \xNN, so that no property value
-// or answer can split a trace line or forge another one. Every text is written straight into
-// the line's buffer with fmt's number writers: no stream, no text of its own per value.
+// or answer can split a trace line or forge another one. A text or bytes whose trace form would
+// pass `kTracedValueLimit` show that much of it and then "... (N bytes)", N the value's size:
+// one 50 MB text must not make one 50 MB line, past the size of a whole log file. The value
+// itself is never cut. Every text is written straight into the line's buffer with fmt's
+// number writers: no stream.
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -31,6 +35,9 @@ std::string_view enumeratorName(classic_interface::TBinaryConversion value) noex
 std::string_view enumeratorName(classic_interface::TCodePage value) noexcept;
 std::string_view enumeratorName(classic_interface::TConnectionType value) noexcept;
 std::string_view enumeratorName(classic_interface::TFinishDocumentMode value) noexcept;
+
+// The most characters of one value a trace line shows.
+inline constexpr std::size_t kTracedValueLimit = 64 * 1024;
 
 // The value types of the class's getters and setters, each once: X(type) for every one.
 #define ORVANTA_MEMBER_VALUE_TYPES(X)                                                           \
