@@ -20,7 +20,6 @@
 
 #include "classic/impl/impl.hpp"
 #include "classic/impl/replacing_file.hpp"
-#include "device/protocol/commands/print_commands.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/protocol/range_checks.hpp"
 
@@ -225,9 +224,9 @@ void classic_interface::Impl::ExportTables() {
             const auto row = static_cast<std::uint16_t>(r);
             for (unsigned f = 1; f <= info.fieldCount(); ++f) {
                 const auto field = static_cast<std::uint8_t>(f);
-                // Passwords stay out of an export: a file of settings is no place for them.
-                if (orvanta::isSecretTableField(table, field)) continue;
                 const orvanta::FieldInfo structure = tables.getFieldStructure(table, field);
+                // Passwords stay out of an export: a file of settings is no place for them.
+                if (structure.holdsPassword()) continue;
                 // The whole number: the text form of the cache keeps only its low 32 bits, and
                 // a file holding those would put another number into a wider field on import.
                 const std::string value =

@@ -108,8 +108,9 @@ TEST_F(TableFile, ExportWritesTheCaptionAndEveryFieldInOrder) {
     ASSERT_EQ(::stat((folder / "tables.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600U);
     EXPECT_THAT(filesInFolder(), ElementsAre("tables.txt"));
-    // Each structure is asked for once, each value once.
-    EXPECT_EQ(classic.device().requestsOf(0x2E).size(), 4U);
+    // Each structure is asked for once (the password field's too: its name tells), each
+    // value once.
+    EXPECT_EQ(classic.device().requestsOf(0x2E).size(), 5U);
     EXPECT_EQ(classic.device().requestsOf(0x1F).size(), 5U);
 }
 
