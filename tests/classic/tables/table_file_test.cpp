@@ -138,8 +138,9 @@ TEST_F(TableFile, AFreshRegistersExportImportsBackWhole) {
     ASSERT_EQ(exportTo(file), 0) << impl.ResultCodeDescription.get();
     const auto lines = linesOf(file);
     EXPECT_EQ(lines.at(5), "1,1,5,6,0,0,0,'Максимальная сумма чека','9999999999'");
-    const std::regex userPassword("^2,[0-9]+,1,.*");
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, userPassword); }), 0);
+    // The passwords stay out: the service centre's and the users'.
+    const std::regex password("^(1,1,6|2,[0-9]+,1),.*");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, password); }), 0);
     const emu::TableStore original = tablesNow();
     classic.emulator().model().with([](emu::RegisterState& s) {
         s.settings.tables.set(1, 1, 5, {5, 0, 0, 0, 0, 0});
