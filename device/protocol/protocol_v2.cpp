@@ -9,7 +9,7 @@
 #include <spdlog/logger.h>
 
 #include "device/protocol/answer_secrets.hpp"
-#include "device/protocol/reading_commands.hpp"
+#include "device/protocol/command_effects.hpp"
 #include "tools/log/logger.hpp"
 
 namespace orvanta {
@@ -243,8 +243,7 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     if (length > maxBodyLength) return kResultInvalidCommand;
     if (settled_) {
         if (carries(settled_->data)) return handOverSettled(scope);
-        // The application moved on from the call that was settled.
-        if (!onlyReads(command.code())) settled_.reset();
+        if (movesTheApplicationOn(command.code())) settled_.reset();
     }
     const bool retry = unanswered_ && carries(unanswered_->data);
     const std::uint16_t sequence = retry ? unanswered_->sequence : sequence_;

@@ -10,8 +10,9 @@
 // A reconnect settles such a request before anything else goes out: when the register's last
 // number is the request's own, the request arrived, and it is sent again under that number
 // for the register's answer from its cache. That answer is handed to the application's
-// repeat of the call (the same bytes) without sending it, however many reading commands (a
-// Connect's queries) come first; the first other command that changes something drops it.
+// repeat of the call (the same bytes) without sending it, however many commands that leave
+// the application's calls alone (a Connect's queries, the OFD sender's exchange) come first;
+// the first other one (the application moving on) drops it.
 // Any other last number means the request never arrived, and its repeat is a new request.
 // A reading command is never settled: asked again, it is answered afresh.
 // An answer with another number is dropped, and the request is sent again at most once per

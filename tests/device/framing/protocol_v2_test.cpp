@@ -450,19 +450,23 @@ protected:
     ProtocolV2 protocol{link.takeTransport()};
 };
 
-// Reading commands between the reconnect and the repeat leave the settled answer alone; the
-// repeat takes it without a byte on the wire, and only once.
-TEST_F(V2Settled, RepeatAfterReadingCommandsTakesTheRegistersAnswerWithoutSendingIt) {
+// A query and a block of the data operator's answer written to the storage between the
+// reconnect and the repeat leave the settled answer alone; the repeat takes it without a byte
+// on the wire, and only once.
+TEST_F(V2Settled, RepeatAfterQueriesAndTheOperatorExchangeTakesTheRegistersAnswerWithoutSendingIt) {
     peer.expect(v2Packet(2, "FC"))
         .send(v2Packet(2, "FC 00"))
-        .expect(v2Packet(3, kBeepData))  // the beep after the repeat is a beep of its own
-        .send(v2Packet(3, "13 00 01"));
+        .expect(v2Packet(3, "FF 33 05"))
+        .send(v2Packet(3, "FF 33 00"))
+        .expect(v2Packet(4, kBeepData))  // the beep after the repeat is a beep of its own
+        .send(v2Packet(4, "13 00 01"));
     cutThenReconnect();
     EXPECT_EQ(protocol.send<BaseResponse>(DeviceModel()).result, 0);
+    EXPECT_EQ(protocol.send<BaseResponse>(RawCommand(0xFF33, {0x05})).result, 0);
     const auto repeated = protocol.send<BaseOperatorNumberResponse>(Beep(kPassword));
     EXPECT_EQ(repeated.result, 0);
     EXPECT_EQ(repeated.operatorNumber, 1);
-    EXPECT_EQ(protocol.sequenceNumber(), 3);
+    EXPECT_EQ(protocol.sequenceNumber(), 4);
     EXPECT_EQ(beep(), 0);
     EXPECT_EQ(peer.finish(), "");
 }

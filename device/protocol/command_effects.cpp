@@ -1,4 +1,4 @@
-#include "device/protocol/reading_commands.hpp"
+#include "device/protocol/command_effects.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@ namespace {
 
 // In ascending order. Commands that read step by step (a dump, a document handed out block
 // by block) move the register's place in what they read, so they are not here.
-constexpr std::array<std::uint16_t, 34> kReadingCommands{
+constexpr std::array<std::uint16_t, 35> kReadingCommands{
     0x0F,    // long serial number
     0x10,    // short state
     0x11,    // state
@@ -36,6 +36,7 @@ constexpr std::array<std::uint16_t, 34> kReadingCommands{
     0xFF09,  // last fiscalisation results
     0xFF0A,  // find a fiscal document
     0xFF30,  // data waiting in the buffer
+    0xFF31,  // a block of the buffer
     0xFF39,  // operator exchange state
     0xFF3C,  // operator ticket of a document
     0xFF3F,  // documents without a ticket
@@ -46,12 +47,21 @@ constexpr std::array<std::uint16_t, 34> kReadingCommands{
     0xFF70,  // marking-code state
 };
 
+// The storage's side of the data operator's exchange: the start of writing the operator's
+// answer and its blocks. In ascending order.
+constexpr std::array<std::uint16_t, 2> kOperatorExchange{0xFF32, 0xFF33};
+
 static_assert(std::is_sorted(kReadingCommands.begin(), kReadingCommands.end()));
+static_assert(std::is_sorted(kOperatorExchange.begin(), kOperatorExchange.end()));
 
 }  // namespace
 
 bool onlyReads(std::uint16_t code) noexcept {
     return std::binary_search(kReadingCommands.begin(), kReadingCommands.end(), code);
+}
+
+bool movesTheApplicationOn(std::uint16_t code) noexcept {
+    return !onlyReads(code) && !std::binary_search(kOperatorExchange.begin(), kOperatorExchange.end(), code);
 }
 
 }  // namespace orvanta
