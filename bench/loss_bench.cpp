@@ -89,7 +89,10 @@ void BM_ClassicReceipts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ClassicReceipts)->Name("BM_LossScenario/ClassicReceiptsConnectRepeat")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ClassicReceipts)
+    ->Name("BM_LossScenario/ClassicReceiptsConnectRepeat")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_LossScenario, V2Repeat, packetLoss(faultrun::Policy::Repeat))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

@@ -258,7 +258,8 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
         unanswered_.reset();
     } else if (!retry) {
         const auto secrets = body.secretRanges();
-        unanswered_ = Unanswered{command.code(), sequence, {body_.begin() + 4, body_.end()}, {secrets.begin(), secrets.end()}};
+        unanswered_ =
+            Unanswered{command.code(), sequence, {body_.begin() + 4, body_.end()}, {secrets.begin(), secrets.end()}};
     }
     return result;
 }
