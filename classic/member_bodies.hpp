@@ -44,6 +44,17 @@ template <class T>
 void runSecretSetter(classic_interface::Impl& impl, const char* name, ImplSetterByReference<T> write,
                      const std::type_identity_t<T>& value);
 
+// A table field's value (ValueOfFieldInteger, ValueOfFieldString): secret while the table and
+// field the properties name at that moment hold a password, else traced.
+template <class T>
+T runTableValueGetter(const classic_interface::Impl& impl, const char* name, ImplGetter<T> read);
+template <class T>
+void runTableValueSetter(classic_interface::Impl& impl, const char* name, ImplSetter<T> write,
+                         std::type_identity_t<T> value);
+template <class T>
+void runTableValueSetter(classic_interface::Impl& impl, const char* name, ImplSetterByReference<T> write,
+                         const std::type_identity_t<T>& value);
+
 #define ORVANTA_DECLARE_MEMBER_BODIES(T)                                                                        \
     extern template T runGetter<T>(const classic_interface::Impl&, const char*, ImplGetter<T>);                \
     extern template T runSecretGetter<T>(const classic_interface::Impl&, const char*, ImplGetter<T>);          \
@@ -53,3 +64,11 @@ void runSecretSetter(classic_interface::Impl& impl, const char* name, ImplSetter
     extern template void runSecretSetter<T>(classic_interface::Impl&, const char*, ImplSetterByReference<T>, const T&);
 ORVANTA_MEMBER_VALUE_TYPES(ORVANTA_DECLARE_MEMBER_BODIES)
 #undef ORVANTA_DECLARE_MEMBER_BODIES
+
+// The table values are a number and a text.
+extern template int runTableValueGetter<int>(const classic_interface::Impl&, const char*, ImplGetter<int>);
+extern template std::string runTableValueGetter<std::string>(const classic_interface::Impl&, const char*,
+                                                             ImplGetter<std::string>);
+extern template void runTableValueSetter<int>(classic_interface::Impl&, const char*, ImplSetter<int>, int);
+extern template void runTableValueSetter<std::string>(classic_interface::Impl&, const char*,
+                                                      ImplSetterByReference<std::string>, const std::string&);

@@ -5,7 +5,11 @@
 // double); a getter's result through fmt ("`{}`": the shortest text of a double). Either way
 // the five enumerations show the enumerator's name from the catalogue, or nothing for a
 // number that names none, bytes show as "00 AB FF", and a text shows its control bytes as
-// \xNN, so that no property value or answer can split a trace line or forge another one.
+// \xNN, so that no property value or answer can split a trace line or forge another one. A
+// text or bytes whose trace form would pass `kTracedValueLimit` show that much of it and then
+// "... (N bytes)", N the value's size: one 50 MB text must not make one 50 MB line, past the
+// size of a whole log file. The value itself is never cut.
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -43,6 +47,9 @@ template <>
 struct fmt::formatter<classic_interface::TConnectionType> : fmt::ostream_formatter {};
 template <>
 struct fmt::formatter<classic_interface::TFinishDocumentMode> : fmt::ostream_formatter {};
+
+// The most characters of one value a trace line shows.
+inline constexpr std::size_t kTracedValueLimit = 64 * 1024;
 
 // Bytes as a user reads them: two upper-case digits per byte, one blank between bytes. A
 // wrapper of its own rather than a formatter of the vector, which would meet fmt's range

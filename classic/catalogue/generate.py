@@ -239,6 +239,8 @@ class Property:
         self.getter = f["getter"]
         self.setter = f["setter"]
         self.secret = f["secret"] == "yes"
+        # A table field's value: secret only while the current table and field hold a password.
+        self.table_value = f["secret"] == "table"
         self.jsonrpc = None if f["jsonrpc"] == "-" else int(f["jsonrpc"])
         self.c = f["c"]
         self.default_cpp = None
@@ -269,7 +271,7 @@ def load_properties(path, settings, enums, faults, seen):
             check_kind(row, "stored_only", YES_NO, faults),
             check_kind(row, "getter", ACCESSOR_KINDS, faults),
             check_kind(row, "setter", ACCESSOR_KINDS, faults),
-            check_kind(row, "secret", YES_NO, faults),
+            check_kind(row, "secret", YES_NO | {"table"}, faults),
             check_kind(row, "c", C_FLAGS, faults),
         ])
         exposed = f["exposed"]
@@ -570,7 +572,8 @@ def emit_operation_members(ops):
 
 
 # The property members. A second name runs its record's accessors under its own name; a
-# secret row's value never reaches the trace (runSecretGetter, runSecretSetter).
+# secret row's value never reaches the trace (runSecretGetter, runSecretSetter), a table
+# value's not while it is a password field's (runTableValueGetter, runTableValueSetter).
 PROPERTY_FILES = 4
 # How nm -C spells each argument type of a setter.
 DEMANGLED = {
@@ -601,7 +604,7 @@ def property_members(props):
     """(name, declaration, definition) of every getter and setter member, in the class's order."""
     members = []
     for p in props:
-        secret = "Secret" if p.secret else ""
+        secret = "Secret" if p.secret else ("TableValue" if p.table_value else "")
         if p.getter != "none":
             members.append(("Get_" + p.name, getter_decl(p),
                             '{} classic_interface::Get_{}() const {{ return run{}Getter(*{}, "Get_{}", &Impl::Get_{}); }}\n'.format(

@@ -120,7 +120,8 @@ void classic_interface::Impl::afterConnect() {
     GetDeviceMetrics();
     GetECRStatus();
     logger->info("model: {}", UModel.storedValue());
-    logger->info("desciption: {}", UDescription.storedValue());
+    // The register's own text: a line break in it must not split the line.
+    logger->info("desciption: {}", ventrix::uri::printable(UDescription.storedValue()));
     logger->info("fw_date: {}", utcText(ECRSoftDate.get()));
     if (AutoEoD.get()) device->startOFDSender(OFDPollPeriod.get());
     // Asking a register that has no text command would only cost an exchange per failure.

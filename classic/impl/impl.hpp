@@ -109,6 +109,9 @@ public:
     // Graphics: whether the bits of each graphics line byte are reversed before it is sent,
     // by SwapBytesMode (-9 for a mode outside 0 to 3).
     bool needSwapBytes();
+    // Whether TableNumber and FieldNumber name, at this moment, a field known to hold a
+    // password (tables.cpp); asks the register nothing, so a trace line may ask it.
+    bool currentFieldHoldsPassword() const;
     // Prints StringForPrinting in `font`, cut into pieces of the font's line width (of 255
     // bytes on kind-1 registers) after its conversion to the register's code page. An empty
     // text sends nothing.

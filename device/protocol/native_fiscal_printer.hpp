@@ -238,14 +238,15 @@ public:
     BaseResponse resetSettings();
     BaseOperatorNumberResponse test(std::uint8_t runningPeriod);
     // A text value: the bytes go as they are (the caller converted them), cut or zero-padded
-    // to `size`.
+    // to `size`. With `secretValue` (a field described as a password) the value never shows
+    // in a log line; the known password fields never do anyway.
     BaseResponse writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field, const std::string& value,
-                            std::uint32_t size);
+                            std::uint32_t size, bool secretValue = false);
     BaseResponse writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field, std::uint32_t value,
-                            std::uint32_t size);
+                            std::uint32_t size, bool secretValue = false);
     // `numeric` and `size` are not sent; they tell how to read the field's value.
     ReadTableCommand::Fields readTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                                       std::uint8_t numeric, std::uint32_t size);
+                                       std::uint8_t numeric, std::uint32_t size, bool secretValue = false);
     BaseResponse setPointPosition(std::uint8_t position);
     BaseResponse timeProgramm(TimePoint time);
     BaseResponse dateProgramm(TimePoint date);

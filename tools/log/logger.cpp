@@ -16,6 +16,7 @@
 
 #include "tools/log/line_formatter.hpp"
 #include "tools/log/system_info.hpp"
+#include "tools/uri/connection_uri.hpp"
 
 namespace ventrix {
 namespace {
@@ -163,8 +164,11 @@ void installLogCallback(LogCallback callback) {
 }
 
 std::string paddedLoggerName(const std::string& name) {
-    if (name.size() <= kNameWidth) return fmt::format("{:<32}", name);
-    return fmt::format("{:<32}", name.substr(0, kNameWidth - 1) + kEllipsis);
+    // A name holds what an application chose (an instance's name): a line break in it would
+    // split every line of that logger and start the second half with text of its choice.
+    const std::string shown = uri::printable(name);
+    if (shown.size() <= kNameWidth) return fmt::format("{:<32}", shown);
+    return fmt::format("{:<32}", shown.substr(0, kNameWidth - 1) + kEllipsis);
 }
 
 std::shared_ptr<spdlog::logger> getLogger(const std::string& name) {

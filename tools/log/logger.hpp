@@ -35,8 +35,8 @@ std::shared_ptr<spdlog::logger> getLogger(const std::string& name);
 // callback); and only a callback stored before the first `getLogger` is ever called.
 void installLogCallback(LogCallback callback);
 
-// The name as loggers carry it: cut to 31 bytes plus the byte 0x85 (the single-byte ellipsis)
-// when longer than 32 bytes, then left-aligned and padded to 32 columns.
+// The name as loggers carry it: control bytes as \xNN, cut to 31 bytes plus the byte 0x85 (the
+// single-byte ellipsis) when longer than 32 bytes, then left-aligned and padded to 32 columns.
 std::string paddedLoggerName(const std::string& name);
 
 // The sink that hands each formatted line to the stored log callback. It exists only when the

@@ -1,7 +1,10 @@
 // The register's settings tables, one field at a time, through the device object's table
 // cache. Table access of the classic model always runs as the system administrator.
+#include <limits>
+
 #include "classic/impl/impl.hpp"
 #include "device/protocol/range_checks.hpp"
+#include "device/services/tables/device_tables.hpp"
 
 namespace {
 
@@ -48,6 +51,15 @@ void classic_interface::Impl::WriteTable() {
     } else {
         tables.writeString(cell.table, cell.row, cell.field, ValueOfFieldString.get(), orvanta::kSysAdmin);
     }
+}
+
+bool classic_interface::Impl::currentFieldHoldsPassword() const {
+    const auto table = TableNumber.get();
+    const auto field = FieldNumber.get();
+    constexpr std::int32_t kLargest = std::numeric_limits<std::uint8_t>::max();
+    if (table < 0 || table > kLargest || field < 0 || field > kLargest) return false;
+    const auto t = static_cast<std::uint8_t>(table), f = static_cast<std::uint8_t>(field);
+    return device ? device->tables()->holdsPassword(t, f) : orvanta::isSecretTableField(t, f);
 }
 
 void classic_interface::Impl::GetTableStruct() {

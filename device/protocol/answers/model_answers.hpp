@@ -26,6 +26,10 @@ struct GetDeviceModelWideCommandFields : BaseResponse {
     // Model parameters 0 to 63 are the bits of `flags`.
     bool hasParameter(unsigned number) const noexcept { return number < 64 && ((flags >> number) & 1U) != 0; }
 
+    // The default tax-inspector and administrator passwords (parameters 71 and 72), after the
+    // code, the result, the flags and parameters 64 to 70: never logged.
+    static constexpr ByteStream::SecretRange kSecretBytes{2 + 8 + 7, 4 + 4};
+
     std::uint64_t flags = 0;
     std::uint8_t font1PrintWidth = 0;          // 64
     std::uint8_t font2PrintWidth = 0;          // 65

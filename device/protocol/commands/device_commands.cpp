@@ -38,6 +38,10 @@ std::span<const ByteStream::SecretRange> ReadFiscalizationParametrsCommand::secr
     return {&Fields::kSecretBytes, 1};
 }
 
+std::span<const ByteStream::SecretRange> GetDeviceModelWideCommand::secretAnswerBytes() const {
+    return {&Response::kSecretBytes, 1};
+}
+
 void SetNewSCPasswordCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
     stream.writeSecret(toWireNumber<4>(newPassword_));

@@ -128,6 +128,12 @@ private:
 
 // Without password.
 ORVANTA_COMMAND_WITH_FIELDS(GetErrorDescriptionCommand, NumbersBaseCommand<0x6B, std::uint8_t>);  // error code
-ORVANTA_COMMAND(GetDeviceModelWideCommand, GetDeviceModelWideCommandFields, NumbersBaseCommand<0xF7, std::uint8_t>);
+// The model parameters; the default passwords among them never reach a log line.
+class GetDeviceModelWideCommand final : public NumbersBaseCommand<0xF7, std::uint8_t> {
+public:
+    using Response = GetDeviceModelWideCommandFields;
+    using NumbersBaseCommand::NumbersBaseCommand;
+    std::span<const ByteStream::SecretRange> secretAnswerBytes() const override;
+};
 
 }  // namespace orvanta

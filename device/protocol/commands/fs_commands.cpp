@@ -142,7 +142,7 @@ void AssignMarkCommand::serialize(ByteStream& stream, const CommandContext* cont
 
 void AuthorizeToFnCommand::serialize(ByteStream& stream, const CommandContext* context) const {
     PasswordCommand::serialize(stream, context);
-    stream.writeValue(block_);
+    stream.writeSecret(block_);
 }
 
 void BaseFsWriteTlvCommand::serialize(ByteStream& stream, const CommandContext* context) const {

@@ -164,7 +164,7 @@ private:
     bool withItemTag_;
 };
 
-// 0xFF66: a 16-byte authorization block, sent as it is.
+// 0xFF66: a 16-byte authorization block, sent as it is and never shown in a log line.
 class AuthorizeToFnCommand final : public PasswordCommand {
 public:
     using Response = BaseResponse;

@@ -81,13 +81,43 @@ bool isSecretTableField(std::uint8_t table, std::uint8_t field) {
         std::uint8_t table;
         std::uint8_t field;
     };
-    static constexpr TableField passwordFields[] = {{2, 1}};
+    static constexpr TableField passwordFields[] = {{1, 6}, {2, 1}};
     return std::any_of(std::begin(passwordFields), std::end(passwordFields),
                        [&](const TableField& f) { return f.table == table && f.field == field; });
 }
 
+namespace {
+
+// ASCII and Cyrillic capitals (U+0410 to U+042F) in lower case; every other byte as it is.
+std::string lowerCased(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
+        if (c == 0xD0 && next >= 0x90 && next <= 0xAF) {
+            // А..П become а..п (still D0), Р..Я become р..я (D1 80..8F).
+            out += static_cast<char>(next <= 0x9F ? 0xD0 : 0xD1);
+            out += static_cast<char>(next <= 0x9F ? next + 0x20 : next - 0x20);
+            ++i;
+        } else {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool isPasswordFieldName(std::string_view name) {
+    static constexpr std::string_view passwordWords[] = {"пароль", "password"};
+    const std::string lower = lowerCased(name);
+    return std::any_of(std::begin(passwordWords), std::end(passwordWords),
+                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+}
+
 WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
-                                     std::uint8_t field, std::string text, std::uint32_t size)
+                                     std::uint8_t field, std::string text, std::uint32_t size, bool secretValue)
     : PasswordCommand(kCode, password),
       kind_(0),
       table_(table),
@@ -95,11 +125,19 @@ WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table,
       field_(field),
       text_(std::move(text)),
       number_(0),
-      size_(size) {}
+      size_(size),
+      secret_(secretValue || isSecretTableField(table, field)) {}
 
 WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
-                                     std::uint8_t field, std::uint32_t number, std::uint32_t size)
-    : PasswordCommand(kCode, password), kind_(1), table_(table), row_(row), field_(field), number_(number), size_(size) {}
+                                     std::uint8_t field, std::uint32_t number, std::uint32_t size, bool secretValue)
+    : PasswordCommand(kCode, password),
+      kind_(1),
+      table_(table),
+      row_(row),
+      field_(field),
+      number_(number),
+      size_(size),
+      secret_(secretValue || isSecretTableField(table, field)) {}
 
 bool WriteTableCommand::isValid(const CommandContext*) const { return size_ <= kMaxFieldSize; }
 
@@ -113,7 +151,7 @@ void WriteTableCommand::serialize(ByteStream& stream, const CommandContext* cont
     } else {
         std::copy_n(text_.begin(), std::min<std::size_t>(text_.size(), size_), value.begin());
     }
-    if (isSecretTableField(table_, field_)) {
+    if (secret_) {
         stream.writeSecret(value);
     } else {
         stream.write(value);

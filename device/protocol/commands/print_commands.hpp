@@ -3,6 +3,7 @@
 // register's settings tables. Texts and data arrive in the register's code page, unchanged.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/protocol/base_command.hpp"
@@ -160,14 +161,19 @@ private:
     std::uint8_t flags_;
 };
 
-// Table fields that hold passwords (the operators' and administrators' of table 2): what is
-// written into them or read back never reaches a log line in the clear.
+// Table fields that hold passwords: what is written into them or read back never reaches a
+// log line in the clear. A field the register's description names a password is one
+// (`isPasswordFieldName`); for registers whose descriptions do not say so, these are known to
+// be: the users' passwords of table 2 and the service-centre password of table 1.
 bool isSecretTableField(std::uint8_t table, std::uint8_t field);
+// A field name (UTF-8) that says "password", in Russian or English, in either case.
+bool isPasswordFieldName(std::string_view name);
 
 // 0x1E: a table value, a number in `size` bytes least significant first (bytes past the
 // fourth are zero) or a text in exactly `size` bytes (cut or zero-padded). The register
 // describes a field's size in one byte, so a larger size is no field of it: the command is
-// invalid (result 51) rather than a padding of gigabytes.
+// invalid (result 51) rather than a padding of gigabytes. The value is secret when the caller
+// says so (it knows the field's name) or the field is one of the known password fields.
 class WriteTableCommand final : public PasswordCommand {
 public:
     using Response = BaseResponse;
@@ -175,9 +181,9 @@ public:
     static constexpr std::uint32_t kMaxFieldSize = 255;
 
     WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                      std::string text, std::uint32_t size);
+                      std::string text, std::uint32_t size, bool secretValue = false);
     WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                      std::uint32_t number, std::uint32_t size);
+                      std::uint32_t number, std::uint32_t size, bool secretValue = false);
     bool isValid(const CommandContext* context) const override;
     void serialize(ByteStream& stream, const CommandContext* context) const override;
 
@@ -189,21 +195,22 @@ private:
     std::string text_;
     std::uint32_t number_;
     std::uint32_t size_;
+    bool secret_;
 };
 
 // 0x1F: reads a table value; the kind and size of the field stay with the record to decode
-// the answer and are not sent.
+// the answer and are not sent. The value read back is secret as a written one is.
 class ReadTableCommand final : public NumbersPasswordCommand<0x1F, std::uint8_t, std::uint16_t, std::uint8_t> {
 public:
     struct Fields;
     using Response = Fields;
 
     ReadTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                     std::uint8_t numberFlag, std::uint32_t fieldSize)
+                     std::uint8_t numberFlag, std::uint32_t fieldSize, bool secretValue = false)
         : NumbersPasswordCommand(password, table, row, field),
           numberFlag_(numberFlag),
           fieldSize_(fieldSize),
-          secretValue_{2, isSecretTableField(table, field) ? fieldSize : 0} {}
+          secretValue_{2, secretValue || isSecretTableField(table, field) ? fieldSize : 0} {}
     std::uint8_t numberFlag() const noexcept { return numberFlag_; }
     std::uint32_t fieldSize() const noexcept { return fieldSize_; }
     // The value of a password field, after the code and the result.

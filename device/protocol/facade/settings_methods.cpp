@@ -35,18 +35,18 @@ BaseOperatorNumberResponse NativeFiscalPrinter::test(std::uint8_t runningPeriod)
 }
 
 BaseResponse NativeFiscalPrinter::writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                                             const std::string& value, std::uint32_t size) {
-    return execute<WriteTableCommand>(table, row, field, value, size);
+                                             const std::string& value, std::uint32_t size, bool secretValue) {
+    return execute<WriteTableCommand>(table, row, field, value, size, secretValue);
 }
 
 BaseResponse NativeFiscalPrinter::writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                                             std::uint32_t value, std::uint32_t size) {
-    return execute<WriteTableCommand>(table, row, field, value, size);
+                                             std::uint32_t value, std::uint32_t size, bool secretValue) {
+    return execute<WriteTableCommand>(table, row, field, value, size, secretValue);
 }
 
 ReadTableCommand::Fields NativeFiscalPrinter::readTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
-                                                        std::uint8_t numeric, std::uint32_t size) {
-    return execute<ReadTableCommand>(table, row, field, numeric, size);
+                                                        std::uint8_t numeric, std::uint32_t size, bool secretValue) {
+    return execute<ReadTableCommand>(table, row, field, numeric, size, secretValue);
 }
 
 BaseResponse NativeFiscalPrinter::setPointPosition(std::uint8_t position) {

@@ -43,7 +43,8 @@ ReadTableCommand::Fields DeviceTables::readValue(std::uint8_t table, std::uint16
     PasswordGuard guard(*printer, owner_.passwordOfKind(userKind));
     const FieldInfo info = getFieldStructure(table, field);
     auto answer = sendWhileBusy(*printer->getProtocol(), [&] {
-        return owner_.nativePrinter()->readTable(table, row, field, info.isNumber() ? 1 : 0, info.size());
+        return owner_.nativePrinter()->readTable(table, row, field, info.isNumber() ? 1 : 0, info.size(),
+                                                 info.holdsPassword());
     });
     throwIfFailed(answer);
     return answer;
@@ -83,7 +84,7 @@ void DeviceTables::writeText(std::uint8_t table, std::uint16_t row, std::uint8_t
     }
     if (text.size() > info.size()) throw BadCommandResultException(kResultOutOfRange);
     throwIfFailed(sendWhileBusy(*printer->getProtocol(), [&] {
-        return owner_.nativePrinter()->writeTable(table, row, field, text, info.size());
+        return owner_.nativePrinter()->writeTable(table, row, field, text, info.size(), info.holdsPassword());
     }));
 }
 
@@ -98,7 +99,8 @@ void DeviceTables::writeUnsigned(std::uint8_t table, std::uint16_t row, std::uin
     }
     if (value > largestOf(info.size())) throw BadCommandResultException(kResultOutOfRange);
     throwIfFailed(sendWhileBusy(*printer->getProtocol(), [&] {
-        return owner_.nativePrinter()->writeTable(table, row, field, static_cast<std::uint32_t>(value), info.size());
+        return owner_.nativePrinter()->writeTable(table, row, field, static_cast<std::uint32_t>(value), info.size(),
+                                                 info.holdsPassword());
     }));
 }
 
@@ -128,6 +130,13 @@ const FieldInfo& DeviceTables::getFieldStructure(std::uint8_t table, std::uint8_
     FieldInfo info(table, field, ventrix::cp1251ToUtf8(answer.name), answer.type, answer.size,
                    static_cast<std::int64_t>(answer.minValue), static_cast<std::int64_t>(answer.maxValue));
     return fields_.insert_or_assign({table, field}, std::move(info)).first->second;
+}
+
+bool DeviceTables::holdsPassword(std::uint8_t table, std::uint8_t field) {
+    if (isSecretTableField(table, field)) return true;
+    const std::lock_guard lock(mutex_);
+    const auto cached = fields_.find({table, field});
+    return cached != fields_.end() && cached->second.holdsPassword();
 }
 
 std::uint8_t DeviceTables::loadTableStructures() {

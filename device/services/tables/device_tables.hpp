@@ -50,7 +50,8 @@ public:
     FieldInfo(std::uint8_t table, std::uint8_t field, std::string name, std::uint8_t type, std::uint8_t size,
               std::int64_t minValue, std::int64_t maxValue)
         : table_(table), field_(field), name_(std::move(name)), type_(type), size_(size), minValue_(minValue),
-          maxValue_(maxValue), valid_(true) {}
+          maxValue_(maxValue), valid_(true),
+          holdsPassword_(isSecretTableField(table, field) || isPasswordFieldName(name_)) {}
 
     std::uint8_t table() const noexcept { return table_; }
     std::uint8_t field() const noexcept { return field_; }
@@ -61,6 +62,9 @@ public:
     std::int64_t minValue() const noexcept { return minValue_; }
     std::int64_t maxValue() const noexcept { return maxValue_; }
     bool valid() const noexcept { return valid_; }
+    // Its value never reaches a log line: the register names it a password, or it is one of
+    // the known password fields.
+    bool holdsPassword() const noexcept { return holdsPassword_; }
 
 private:
     std::uint8_t table_ = 0;
@@ -71,6 +75,7 @@ private:
     std::int64_t minValue_ = 0;
     std::int64_t maxValue_ = 0;
     bool valid_ = false;
+    bool holdsPassword_ = false;
 };
 
 // The number a table text holds: blanks first, then at least one decimal digit; reading stops
@@ -104,6 +109,9 @@ public:
     TableInfo getTableStructure(std::uint8_t table);
     // The cached record; it lives as long as this cache.
     const FieldInfo& getFieldStructure(std::uint8_t table, std::uint8_t field);
+    // Whether the field is known to hold a password, from its cached description or the list
+    // of known password fields; asks the register nothing, so a trace may ask it.
+    bool holdsPassword(std::uint8_t table, std::uint8_t field);
     // Asks for tables 1, 2, ... until the register answers 93 (no such table), once per cache;
     // the number of tables.
     std::uint8_t loadTableStructures();

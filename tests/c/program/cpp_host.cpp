@@ -45,12 +45,13 @@ void otherBindingFirst() {
 void nulLine() {
     setLogCallback(&receiveC);
     { const classic_interface object("a\0b"s); }
-    // "[ci_a<NUL>b" and 26 blanks to fill 32 columns.
-    const std::string name = "[ci_a\0b"s + std::string(26, ' ') + "] [I] classic_interface()\r\n";
+    // The NUL of the name is shown as "\x00", never cut at: "[ci_a\x00b" and 23 blanks to fill
+    // 32 columns.
+    const std::string name = "[ci_a\\x00b"s + std::string(23, ' ') + "] [I] classic_interface()\r\n";
     bool whole = false;
     for (const auto& line : byC)
         whole = whole || (line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0);
-    check(whole, "the line with the NUL arrived whole, its length counting every byte");
+    check(whole, "the line of the name with a NUL arrived whole, the NUL shown");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "device/protocol/answers/command_fields.hpp"
 #include "device/protocol/commands/device_commands.hpp"
+#include "device/protocol/commands/fs_commands.hpp"
 #include "device/protocol/commands/print_commands.hpp"
 #include "tests/support/scripted_peer.hpp"
 
@@ -87,6 +89,12 @@ TEST(AnswerSecrets, CommandsDeclareTheirSecrets) {
     EXPECT_EQ(secretsOf(WriteTableCommand(30, 2, 7, 1, std::string("4321"), 4)), "1+4 9+4 ");
     EXPECT_EQ(secretsOf(WriteTableCommand(30, 2, 7, 2, std::string("Cashier"), 21)), "1+4 ");  // a name
     EXPECT_EQ(secretsOf(WriteTableCommand(30, 1, 1, 1, std::uint32_t{1}, 1)), "1+4 ");
+    // The service-centre password of table 1, and a field the caller knows by its name.
+    EXPECT_EQ(secretsOf(WriteTableCommand(30, 1, 1, 6, std::uint32_t{1234}, 4)), "1+4 9+4 ");
+    EXPECT_EQ(secretsOf(WriteTableCommand(30, 9, 1, 4, std::uint32_t{1234}, 4, true)), "1+4 9+4 ");
+    EXPECT_EQ(secretsOf(WriteTableCommand(30, 9, 1, 9, std::string("abc"), 10, true)), "1+4 9+10 ");
+    // The 16 bytes of authorization data after the extended code and the password.
+    EXPECT_EQ(secretsOf(AuthorizeToFnCommand(30, AuthorizeToFnCommand::Block{})), "2+4 6+16 ");
 
     // Answers: the password read back by 0x69, a password field of table 2 read by 0x1F.
     const auto answerSecrets = [](const BaseCommand& command) {
@@ -98,6 +106,23 @@ TEST(AnswerSecrets, CommandsDeclareTheirSecrets) {
     EXPECT_EQ(answerSecrets(ReadTableCommand(30, 2, 30, 1, 1, 4)), "2+4 ");
     EXPECT_EQ(answerSecrets(ReadTableCommand(30, 2, 30, 2, 0, 21)), "");
     EXPECT_EQ(answerSecrets(ReadTableCommand(30, 4, 1, 1, 0, 40)), "");
+    EXPECT_EQ(answerSecrets(ReadTableCommand(30, 1, 1, 6, 1, 4)), "2+4 ");
+    EXPECT_EQ(answerSecrets(ReadTableCommand(30, 9, 1, 4, 1, 4, true)), "2+4 ");
+    // The default tax-inspector and administrator passwords, model parameters 71 and 72.
+    EXPECT_EQ(answerSecrets(GetDeviceModelWideCommand(std::uint8_t{1})), "17+8 ");
+}
+
+TEST(AnswerSecrets, AFieldWhoseNameSaysPasswordHoldsOne) {
+    struct Case {
+        const char* name;
+        bool password;
+    } cases[] = {
+        {"Пароль", true},          {"ПАРОЛЬ АДМИНИСТРАТОРА", true}, {"Новый пароль", true},
+        {"Пароль сервисного центра", true}, {"Password", true}, {"ADMIN PASSWORD", true},
+        {"Имя кассира", false},    {"Пароли", false},               {"Ставка", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isPasswordFieldName(c.name), c.password) << c.name;
 }
 
 }  // namespace

@@ -374,6 +374,8 @@ TEST(LoggerName, PaddedTo32ColumnsAndCutTo31BytesAndAnEllipsis) {
         // 30 ASCII bytes and a two-byte letter: the cut falls inside the letter, whose lead
         // byte and the 0x85 happen to read as one UTF-8 character, so one blank pads it.
         {std::string(30, 'a') + "ЖЖ", std::string(30, 'a') + "\xD0\x85 "},
+        // A line break in a name is shown, never written: it would split every line.
+        {"ci_A\r\nB", "ci_A\\x0D\\x0AB" + std::string(19, ' ')},
     };
     for (const auto& c : cases) EXPECT_EQ(ventrix::paddedLoggerName(c.name), c.padded) << c.name;
 }
