@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -20,10 +21,68 @@ void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     put16(out, at + 2, v >> 16);
 }
 
+// A BMP of zero rows: the file header, an information header of `headerSize` bytes and the
+// `tables` after it (a palette or masks); `height` below zero stores the rows from the top.
+struct BmpFrame {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t height;
+    bool topDown;
+    std::uint32_t offset;
+    std::uint32_t stride;
+
+    BmpFrame(std::uint32_t width, std::int32_t signedHeight, int bits, std::uint32_t headerSize,
+             std::uint32_t compression, std::uint32_t colours, const std::vector<std::uint8_t>& tables)
+        : height(static_cast<std::uint32_t>(std::abs(signedHeight))),
+          topDown(signedHeight < 0),
+          offset(14 + headerSize + static_cast<std::uint32_t>(tables.size())),
+          stride((width * static_cast<std::uint32_t>(bits) + 31) / 32 * 4) {
+        bytes.assign(offset + stride * height, 0);
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        put32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
+        put32(bytes, 10, offset);
+        put32(bytes, 14, headerSize);
+        put32(bytes, 18, width);
+        put32(bytes, 22, static_cast<std::uint32_t>(signedHeight));
+        put16(bytes, 26, 1);
+        put16(bytes, 28, static_cast<std::uint32_t>(bits));
+        put32(bytes, 30, compression);
+        put32(bytes, 46, colours);
+        std::copy(tables.begin(), tables.end(), bytes.begin() + 14 + headerSize);
+    }
+    // The bytes of picture row y (from the top).
+    std::uint8_t* row(std::uint32_t y) { return &bytes[offset + (topDown ? y : height - 1 - y) * stride]; }
+};
+
+constexpr std::uint32_t kMaskedRows = 3;
+
+struct Bmp16Shape {
+    std::uint32_t greenBits;
+    bool masks;
+    std::uint32_t headerSize;
+    bool topDown;
+};
+
+Bmp16Shape shapeOf(Bmp16 layout) {
+    switch (layout) {
+        case Bmp16::Rgb555: return {5, false, 40, false};
+        case Bmp16::Rgb555Masks: return {5, true, 40, false};
+        case Bmp16::Rgb565Masks: return {6, true, 124, true};
+    }
+    throw std::logic_error("no such layout");
+}
+
+// The high `bits` of an 8-bit value, and back: the largest value of the bits is 255.
+std::uint32_t highBits(std::uint8_t value, std::uint32_t bits) { return value >> (8 - bits); }
+std::uint8_t widened(std::uint32_t value, std::uint32_t bits) {
+    const std::uint32_t largest = (1U << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 + largest / 2) / largest);
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits) {
-    const auto height = static_cast<std::uint32_t>(pixels.size());
+std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits, BmpPalette kind) {
+    const auto height = static_cast<std::int32_t>(pixels.size());
     const auto width = static_cast<std::uint32_t>(pixels.at(0).size());
     std::vector<Pixel> palette;
     if (bits <= 8) {
@@ -31,32 +90,20 @@ std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits) {
             for (const Pixel& p : row)
                 if (std::find(palette.begin(), palette.end(), p) == palette.end()) palette.push_back(p);
         if (palette.size() > (1U << bits)) throw std::logic_error("too many colours for the palette");
-        palette.resize(1U << bits);
+        if (kind == BmpPalette::Full) palette.resize(1U << bits);
     }
-    const std::uint32_t stride = (width * bits + 31) / 32 * 4;
-    const std::uint32_t offset = 54 + static_cast<std::uint32_t>(palette.size()) * 4;
-    std::vector<std::uint8_t> out(offset + stride * height, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(out, 2, static_cast<std::uint32_t>(out.size()));
-    put32(out, 10, offset);
-    put32(out, 14, 40);
-    put32(out, 18, width);
-    put32(out, 22, height);
-    put16(out, 26, 1);
-    put16(out, 28, static_cast<std::uint32_t>(bits));
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        out[54 + i * 4] = palette[i].b;
-        out[55 + i * 4] = palette[i].g;
-        out[56 + i * 4] = palette[i].r;
-    }
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = &out[offset + (height - 1 - y) * stride];
+    std::vector<std::uint8_t> table;
+    for (const Pixel& p : palette) table.insert(table.end(), {p.b, p.g, p.r, 0});
+    const std::uint32_t used = kind == BmpPalette::Used ? static_cast<std::uint32_t>(palette.size()) : 0;
+    BmpFrame bmp(width, height, bits, 40, 0, used, table);
+    for (std::uint32_t y = 0; y < bmp.height; ++y) {
+        std::uint8_t* row = bmp.row(y);
         for (std::uint32_t x = 0; x < width; ++x) {
             const Pixel& p = pixels[y][x];
             const auto index = static_cast<std::uint8_t>(std::find(palette.begin(), palette.end(), p) - palette.begin());
             switch (bits) {
                 case 1: row[x / 8] |= static_cast<std::uint8_t>(index << (7 - x % 8)); break;
+                case 4: row[x / 2] |= static_cast<std::uint8_t>(index << (x % 2 == 0 ? 4 : 0)); break;
                 case 8: row[x] = index; break;
                 case 24: row[x * 3] = p.b, row[x * 3 + 1] = p.g, row[x * 3 + 2] = p.r; break;
                 case 32: row[x * 4] = p.b, row[x * 4 + 1] = p.g, row[x * 4 + 2] = p.r, row[x * 4 + 3] = 255; break;
@@ -64,7 +111,32 @@ std::vector<std::uint8_t> bmpBytes(const Pixels& pixels, int bits) {
             }
         }
     }
-    return out;
+    return bmp.bytes;
+}
+
+std::vector<std::uint8_t> bmp16Bytes(const Pixels& pixels, Bmp16 layout) {
+    const Bmp16Shape shape = shapeOf(layout);
+    const auto height = static_cast<std::int32_t>(pixels.size());
+    const auto width = static_cast<std::uint32_t>(pixels.at(0).size());
+    const std::uint32_t redShift = 5 + shape.greenBits;
+    const std::uint32_t masks[] = {0x1FU << redShift, ((1U << shape.greenBits) - 1) << 5, 0x1F};
+    std::vector<std::uint8_t> tables;
+    if (shape.masks && shape.headerSize == 40) tables.resize(12);
+    BmpFrame bmp(width, shape.topDown ? -height : height, 16, shape.headerSize, shape.masks ? kMaskedRows : 0, 0, tables);
+    if (shape.masks)
+        for (std::size_t c = 0; c < 3; ++c) put32(bmp.bytes, 54 + 4 * c, masks[c]);
+    for (std::uint32_t y = 0; y < bmp.height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Pixel& p = pixels[y][x];
+            const std::uint32_t value = highBits(p.r, 5) << redShift | highBits(p.g, shape.greenBits) << 5 | highBits(p.b, 5);
+            put16(bmp.bytes, static_cast<std::size_t>(bmp.row(y) - bmp.bytes.data()) + 2 * x, value);
+        }
+    return bmp.bytes;
+}
+
+Pixel storedIn(Bmp16 layout, Pixel pixel) {
+    const std::uint32_t green = shapeOf(layout).greenBits;
+    return Pixel{widened(highBits(pixel.r, 5), 5), widened(highBits(pixel.g, green), green), widened(highBits(pixel.b, 5), 5)};
 }
 
 std::vector<std::uint8_t> pngBytes(const Pixels& pixels, PngKind kind) {

@@ -13,8 +13,10 @@ struct zint_symbol;
 
 namespace orvanta::barcodes {
 
-// zint refused the data or the settings: code -9 with zint's own text.
-class BarcodeException : public Exception {
+// The data or the settings refused, by zint or because the bars would not carry the data as
+// given: code -9 with the text that says why, which the operations report as they do any other
+// value out of range.
+class BarcodeException : public OutOfRangeException {
 public:
     explicit BarcodeException(std::string message);
     BarcodeException(const BarcodeException&) = default;
@@ -61,7 +63,9 @@ public:
     void renderWith(receipt::IRenderer& renderer) override;
 
     // Fails with -9 "unknown 1D barcode type" for a type without a symbology, with
-    // BarcodeException for anything zint refuses or warns about.
+    // BarcodeException for data the symbology cannot carry as given (lower case in Code 39, an
+    // EAN of another number of digits, a wrong check digit) and anything zint refuses or warns
+    // about.
     void encode() override;
     std::uint32_t width() override;
     std::uint32_t height() override;
@@ -72,8 +76,10 @@ public:
     // Scale 0 fails with -9 "barcode scale <= 0".
     std::vector<std::uint8_t> scaledRow() override;
 
-    // The data as the text printed with the bars.
+    // The data as given.
     std::string dataText() const { return std::string(data_.begin(), data_.end()); }
+    // The text printed with the bars: what they encode, an EAN's check digit included.
+    std::string printedText();
 
     void setScale(std::uint32_t scale) { scale_ = scale; }
     void setTextFont(const std::uint32_t& font) { textFont_ = font; }

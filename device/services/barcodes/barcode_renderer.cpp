@@ -57,7 +57,7 @@ void BarcodeRenderer::render(Barcode1D& item) {
 
     DeviceContext& device = context();
     const std::uint32_t password = device.getCurrentPassword();
-    const std::string text = item.textPosition() == 0 ? std::string() : device.alignLine(item.dataText(), kCentredText, font);
+    const std::string text = item.textPosition() == 0 ? std::string() : device.alignLine(item.printedText(), kCentredText, font);
     receipt::InContextRenderer::Commands prepared;
     const auto addText = [&] {
         prepared.push_back(std::make_unique<PrintBasicLineWithFontCommand>(password, text, kReceiptFlags, font));

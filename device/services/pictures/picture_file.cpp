@@ -1,4 +1,5 @@
 #include "device/services/pictures/picture_file.hpp"
+#include "device/services/pictures/bmp_file.hpp"
 #include "device/services/pictures/png_check.hpp"
 
 #include <fcntl.h>
@@ -6,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <climits>
 #include <memory>
 
 // No window system, no messages on the console (its exceptions come quietly), and PNG
@@ -36,44 +35,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-bool readExactly(std::FILE* file, std::uint8_t* out, std::size_t size) { return std::fread(out, 1, size, file) == size; }
-
-// What the image library's BMP reader would read wrongly without a word: a palette of
-// another size, a depth it does not know (a black picture), compressed rows (an external
-// program), rows past the end of the file (zeros, black again).
-void checkBmp(std::FILE* file, std::uint64_t size, const std::string& name, const PictureLimits& limits) {
-    std::array<std::uint8_t, 54> h{};
-    if (!readExactly(file, h.data(), h.size()) || h[0] != 'B' || h[1] != 'M') throw invalidPicture(name);
-    const std::uint32_t offset = le32(&h[0x0A]);
-    const std::uint32_t headerSize = le32(&h[0x0E]);
-    const auto width = static_cast<std::int32_t>(le32(&h[0x12]));
-    const auto height = static_cast<std::int32_t>(le32(&h[0x16]));
-    const std::uint32_t bitsPerPixel = std::uint32_t{h[0x1C]} | std::uint32_t{h[0x1D]} << 8;
-    const std::uint32_t compression = le32(&h[0x1E]);
-    const std::uint32_t colours = le32(&h[0x2E]);
-    constexpr std::array<std::uint32_t, 6> kDepths{1, 4, 8, 16, 24, 32};
-    if (headerSize < 40 || std::find(kDepths.begin(), kDepths.end(), bitsPerPixel) == kDepths.end())
-        throw invalidPicture(name);
-    // 0: plain rows; 3: plain rows with colour masks, which the reader takes as the usual ones.
-    if (compression != 0 && compression != 3) throw invalidPicture(name);
-    if (height == INT_MIN) throw invalidPicture(name);
-    checkPictureSize(width, std::abs(height), name, limits);
-    std::uint64_t paletteSize = 0;
-    if (bitsPerPixel < 16) {
-        const std::uint32_t full = 1U << bitsPerPixel;
-        if (colours != 0 && colours != full) throw invalidPicture(name);
-        paletteSize = 4ULL * full;
-    }
-    const std::uint64_t rowBytes = (std::uint64_t{static_cast<std::uint32_t>(width)} * bitsPerPixel + 7) / 8;
-    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
-    const std::uint64_t pixels = std::max<std::uint64_t>(offset, 14ULL + headerSize + paletteSize);
-    if (size < pixels + stride * static_cast<std::uint64_t>(std::abs(height))) throw invalidPicture(name);
-}
-
 // 16-bit samples come down to 8; the reader's smaller depths are already widened to 8.
 int sample(const Image& image, unsigned x, unsigned y, unsigned channel, unsigned bitsPerValue) {
     const int value = image(x, y, 0, channel);
@@ -92,6 +53,28 @@ int meanOf(const Image& image, unsigned x, unsigned y, unsigned bitsPerValue) {
     const int a = sample(image, x, y, channels - 1, bitsPerValue);
     const int mean = sum / 3;
     return (mean * a + 255 * (255 - a) + 127) / 255;
+}
+
+// The library's own BMP reader where it reads the pixels as their colours, else the colours
+// decoded here.
+Image loadBmp(std::FILE* file, std::uint64_t size, const std::string& name, const PictureLimits& limits) {
+    const BmpLayout layout = readBmpLayout(file, size, name, limits);
+    if (!imageLibraryReads(layout)) {
+        const std::vector<std::uint8_t> planes = readBmpColours(file, layout, name);
+        return Image(planes.data(), layout.width, layout.height, 1, 3);
+    }
+    if (std::fseek(file, 0, SEEK_SET) != 0) throw invalidPicture(name);
+    Image image;
+    image.load_bmp(file);
+    return image;
+}
+
+Image loadPng(std::FILE* file, const std::string& name, const PictureLimits& limits, unsigned& bitsPerValue) {
+    checkPng(file, name, limits);
+    if (std::fseek(file, 0, SEEK_SET) != 0) throw invalidPicture(name);
+    Image image;
+    image.load_png(file, &bitsPerValue);
+    return image;
 }
 
 }  // namespace
@@ -124,14 +107,11 @@ void checkPictureSize(std::int64_t width, std::int64_t height, const std::string
 
 DotPicture decodePicture(std::FILE* file, std::uint64_t size, PictureFormat format, const std::string& name,
                          const PictureLimits& limits) {
-    if (format == PictureFormat::Bmp) checkBmp(file, size, name, limits);
-    else checkPng(file, name, limits);
-    if (std::fseek(file, 0, SEEK_SET) != 0) throw invalidPicture(name);
     Image image;
     unsigned bitsPerValue = 8;
     try {
-        if (format == PictureFormat::Bmp) image.load_bmp(file);
-        else image.load_png(file, &bitsPerValue);
+        image = format == PictureFormat::Bmp ? loadBmp(file, size, name, limits)
+                                             : loadPng(file, name, limits, bitsPerValue);
     } catch (const cimg_library::CImgException&) {
         throw invalidPicture(name);
     } catch (const std::bad_alloc&) {

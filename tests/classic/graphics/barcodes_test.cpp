@@ -10,6 +10,7 @@
 
 #include "device/protocol/exceptions.hpp"
 #include "tests/classic/graphics/graphics_fixture.hpp"
+#include "tests/support/ean_bars.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -168,6 +169,45 @@ TEST_P(Barcodes, PrintBarcodeLineSendsTextBarsText) {
     EXPECT_EQ(printed[1].repeat, 50);
     EXPECT_NE(printed[0].text.find("ORV-128"), std::string::npos);
     EXPECT_EQ(printed[2].text, printed[0].text);
+}
+
+// Eight digits give EAN-8, its last digit the check digit: the bars read back as those digits,
+// under a text of the same.
+TEST_P(Barcodes, PrintBarcodeLineOfEightDigitsPrintsEan8) {
+    impl.BarCode.store("96385074");
+    impl.BarcodeType.store(5);
+    impl.BarWidth.store(1);
+    impl.BarcodeAlignment.store(1);
+    impl.PrintBarcodeText.store(1);
+    impl.SwapBytesMode.store(0);  // the line goes in the register's own bit order
+    ASSERT_EQ(g.run("PrintBarcodeLine", &Impl::PrintBarcodeLine), 0) << impl.ResultCodeDescription.get();
+    const auto printed = g.printed();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(eanDigitsOf(printed[0].data), "96385074");
+    EXPECT_NE(printed[1].text.find("96385074"), std::string::npos);
+}
+
+// Data the bars would not carry as given fails with -9 saying why, and the register gets nothing.
+TEST_P(Barcodes, PrintBarcodeLineRefusesDataTheBarsWouldChange) {
+    struct Case {
+        std::int32_t type;
+        const char* data;
+        const char* why;
+    };
+    impl.BarWidth.store(1);
+    impl.PrintBarcodeText.store(3);
+    for (const Case& c : {Case{5, "96385075", "Invalid check digit '5', expecting '4'"},
+                          Case{5, "4006381333932", "Invalid check digit '2', expecting '1'"},
+                          Case{4, "abc123", "Code 39 has no lower case letters: abc123"}}) {
+        SCOPED_TRACE(c.data);
+        const auto before = g.classic.device().requests().size();
+        impl.BarcodeType.store(c.type);
+        impl.BarCode.store(c.data);
+        EXPECT_EQ(g.run("PrintBarcodeLine", &Impl::PrintBarcodeLine), -9);
+        EXPECT_NE(impl.ResultCodeDescription.get().find(c.why), std::string::npos) << impl.ResultCodeDescription.get();
+        EXPECT_EQ(g.classic.device().requests().size(), before);
+        EXPECT_TRUE(g.printed().empty());
+    }
 }
 
 TEST_P(Barcodes, PrintBarcodeLineRefusesTwoDimensionalTypesAndUnknownTextPositions) {

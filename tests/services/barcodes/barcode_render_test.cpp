@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "device/services/barcodes/barcode_renderer.hpp"
+#include "tests/support/ean_bars.hpp"
 #include "tests/support/emulated_device.hpp"
 
 namespace orvanta::test {
@@ -200,6 +201,19 @@ TEST_P(BarcodeOn, RefusalsPrintNothing) {
         {"TypeSeven", [](Barcode1D& b) { b.setType(7); }, "unknown 1D barcode type"},
         {"ZintRefusesLetters", [&](Barcode1D& b) { b.setType(5), b.setData(data("ABC")); },
          zintRefusal(BARCODE_EANX, "ABC")},
+        {"WrongEan8CheckDigit", [&](Barcode1D& b) { b.setType(5), b.setData(data("96385075")); },
+         "Error 276: Invalid check digit '5', expecting '4'"},
+        {"WrongEan13CheckDigit", [&](Barcode1D& b) { b.setType(5), b.setData(data("4006381333932")); },
+         "Error 275: Invalid check digit '2', expecting '1'"},
+        // zint would pad these with zeros into other numbers, or into an add-on alone.
+        {"EanOfThreeDigits", [&](Barcode1D& b) { b.setType(5), b.setData(data("123")); },
+         "EAN takes 7 or 12 digits, or 8 or 13 with their check digit, and after a '+' 2 or 5: 123"},
+        {"EanOfNineDigits", [&](Barcode1D& b) { b.setType(5), b.setData(data("963850742")); },
+         "EAN takes 7 or 12 digits, or 8 or 13 with their check digit, and after a '+' 2 or 5: 963850742"},
+        {"EanAddOnOfThreeDigits", [&](Barcode1D& b) { b.setType(5), b.setData(data("96385074+123")); },
+         "EAN takes 7 or 12 digits, or 8 or 13 with their check digit, and after a '+' 2 or 5: 96385074+123"},
+        {"Code39LowerCase", [&](Barcode1D& b) { b.setType(4), b.setData(data("abc123")); },
+         "Code 39 has no lower case letters: abc123"},
         {"ZintRefusesNothing", [](Barcode1D& b) { b.setData({}); }, zintRefusal(BARCODE_CODE128, "")},
         {"AlignmentThree", [](Barcode1D& b) { b.setAlignment(3); }, "unknown barcode alignment"},
         {"LinesHeightPastTheCommand", [](Barcode1D& b) { b.setLinesHeight(65536); }, "barcode lines height > 65535"},
@@ -221,6 +235,29 @@ TEST_P(BarcodeOn, RefusalsPrintNothing) {
     }
     EXPECT_TRUE(printCodes().empty());
     EXPECT_TRUE(journal().empty());
+}
+
+// What a scanner reads from the printed bars, and the text printed under them, are the same
+// digits: the data, with the check digit the bars carry when the data came without it.
+TEST_P(BarcodeOn, EanBarsCarryTheDigitsTheTextUnderThemSays) {
+    struct Case {
+        const char* data;
+        const char* carried;
+    };
+    for (const Case& c : {Case{"1234567", "12345670"}, Case{"96385074", "96385074"},
+                          Case{"400638133393", "4006381333931"}, Case{"4006381333931", "4006381333931"}}) {
+        SCOPED_TRACE(c.data);
+        clearJournal();
+        auto item = barcode(5, c.data);
+        item->setAlignment(Barcode1D::kLeft);
+        print(item);
+        const auto lines = journal();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(eanDigitsOf(lines[0].data), c.carried);
+        const std::string& text = lines[1].text;
+        EXPECT_EQ(text.substr(text.find_first_not_of(' '), text.find_last_not_of(' ') - text.find_first_not_of(' ') + 1),
+                  c.carried);
+    }
 }
 
 TEST_P(BarcodeOn, ALineOfExactlyTheRegistersWidthPrintsAndOneByteMoreDoesNot) {

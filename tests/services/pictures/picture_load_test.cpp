@@ -103,7 +103,11 @@ struct FormatCase {
 
 const FormatCase kFormats[] = {
     {"Bmp1", &kTwoColours, [](const Pixels& p) { return bmpBytes(p, 1); }, ".bmp"},
+    {"Bmp4", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 4); }, ".bmp"},
+    {"Bmp4ColoursUsed", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 4, BmpPalette::Used); }, ".bmp"},
     {"Bmp8", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 8); }, ".bmp"},
+    // Four palette entries for a depth that allows 256.
+    {"Bmp8FourColoursUsed", &kGreys, [](const Pixels& p) { return bmpBytes(p, 8, BmpPalette::Used); }, ".bmp"},
     {"Bmp24", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 24); }, ".BMP"},
     {"Bmp32", &kBmpColours, [](const Pixels& p) { return bmpBytes(p, 32); }, ".bmp"},
     {"PngGrey", &kGreys, [](const Pixels& p) { return pngBytes(p, PngKind::Grey); }, ".png"},
@@ -137,6 +141,52 @@ TEST(PictureUpload, EveryFormatLandsAsItsDarkPixelsInEitherBufferInGroupsOfThree
                 if (height == 7) groups.emplace_back(11, 1);
                 EXPECT_EQ(r.uploads(buffer512, lineBytes), groups);
             }
+        }
+    }
+}
+
+// Every 16-bit layout prints as the colours its pixels hold: pixels of many values around the
+// darkness edge, and one colour of the middle grey that a reader taking the green bits for five
+// would print as white.
+TEST(PictureUpload, SixteenBitPixelsPrintAsTheColoursTheyHold) {
+    testsupport::TempDir dir;
+    Pixels scattered;
+    for (std::uint32_t y = 0; y < 11; ++y) {
+        scattered.emplace_back();
+        for (std::uint32_t x = 0; x < 37; ++x) {
+            const auto level = static_cast<std::uint8_t>(96 + (x * 5 + y * 3) % 64);
+            const auto spread = static_cast<std::uint8_t>((x * 29 + y * 53) % 256);
+            scattered.back().push_back(x % 3 == 0 ? Pixel{level, level, level} : Pixel{spread, level, static_cast<std::uint8_t>(255 - spread)});
+        }
+    }
+    const Pixels grey(20, std::vector<Pixel>(20, Pixel{99, 101, 99}));
+    for (const Bmp16 layout : {Bmp16::Rgb555, Bmp16::Rgb555Masks, Bmp16::Rgb565Masks}) {
+        for (const Pixels* pixels : std::initializer_list<const Pixels*>{&scattered, &grey}) {
+            SCOPED_TRACE(testing::Message() << "layout " << static_cast<int>(layout) << " width " << pixels->at(0).size());
+            Picture picture{*pixels, {}};
+            std::size_t darkDots = 0;
+            for (const auto& row : *pixels) {
+                picture.dark.emplace_back();
+                for (const Pixel& p : row) {
+                    const Pixel held = storedIn(layout, p);
+                    picture.dark.back().push_back((held.r + held.g + held.b) / 3 < 128);
+                    darkDots += picture.dark.back().back() ? 1 : 0;
+                }
+            }
+            if (pixels == &grey) {
+                EXPECT_EQ(darkDots, 400u);
+            } else {
+                EXPECT_GT(darkDots, 0u);
+                EXPECT_LT(darkDots, std::size_t{picture.width()} * picture.height());
+            }
+            const std::string file = dir.file("p16.bmp");
+            writeFile(file, bmp16Bytes(*pixels, layout));
+            Register r(true);
+            EXPECT_EQ(r.device().loadImage(file, 1, 1, 0), picture.height());
+            const auto buffer = r.buffer(true);
+            ASSERT_EQ(buffer.size(), picture.height());
+            for (std::uint32_t y = 0; y < picture.height(); ++y)
+                EXPECT_EQ(buffer.at(static_cast<std::uint16_t>(1 + y)), expectedLine(picture, y, 64, 0)) << "line " << y;
         }
     }
 }

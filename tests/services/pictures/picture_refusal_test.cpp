@@ -125,7 +125,16 @@ const RefusalCase kCases[] = {
     {"TruncatedPng", [](auto& d) { return written(d, "t.png", cut(pngBytes(plain(30, 30), PngKind::Rgba), 20)); }, ""},
     {"BmpHeaderAlone", [](auto& d) { return written(d, "hd.bmp", cut(bmpBytes(plain(4, 4), 24), 48)); }, ""},
     {"RunLengthBmp", [](auto& d) { return written(d, "rle.bmp", patched(bmpBytes(plain(4, 4), 8), 0x1E, 1)); }, ""},
-    {"ShortPalette", [](auto& d) { return written(d, "pal.bmp", patched(bmpBytes(plain(4, 4), 8), 0x2E, 16)); }, ""},
+    {"PaletteLargerThanTheDepth", [](auto& d) { return written(d, "pal.bmp", patched(bmpBytes(plain(4, 4), 8), 0x2E, 257)); }, ""},
+    // Two colours in the pixels, one in the palette.
+    {"IndexPastThePalette", [](auto& d) { return written(d, "ix.bmp", patched(bmpBytes(plain(4, 4), 8, BmpPalette::Used), 0x2E, 1)); }, ""},
+    {"TruncatedPaletteBmp", [](auto& d) { return written(d, "tp.bmp", cut(bmpBytes(plain(4, 4), 8, BmpPalette::Used), 1)); }, ""},
+    {"Truncated16BitBmp", [](auto& d) { return written(d, "t16.bmp", cut(bmp16Bytes(plain(5, 5), Bmp16::Rgb565Masks), 1)); }, ""},
+    // The header whole, the masks after it cut at six of their twelve bytes.
+    {"MasksPastTheEnd", [](auto& d) { return written(d, "me.bmp", cut(bmp16Bytes(plain(4, 4), Bmp16::Rgb555Masks), 32 + 6)); }, ""},
+    {"MasksOfTwentyFourBits", [](auto& d) { return written(d, "m24.bmp", patched(bmpBytes(plain(4, 4), 24), 0x1E, 3)); }, ""},
+    {"MaskOfScatteredBits", [](auto& d) { return written(d, "ms.bmp", patched(bmp16Bytes(plain(4, 4), Bmp16::Rgb555Masks), 0x36, 0x5555)); }, ""},
+    {"MaskPastThePixel", [](auto& d) { return written(d, "mp.bmp", patched(bmp16Bytes(plain(4, 4), Bmp16::Rgb555Masks), 0x3A, 0x1F000)); }, ""},
     {"UnknownDepth", [](auto& d) { return written(d, "d.bmp", patched(bmpBytes(plain(4, 4), 24), 0x1C, 0x18 + 1)); }, ""},
     {"ZeroWidth", [](auto& d) { return written(d, "z.bmp", patched(bmpBytes(plain(4, 4), 24), 0x12, 0)); }, ""},
     {"Missing", [](auto& d) { return d.file("missing.bmp"); }, ""},
