@@ -7,8 +7,11 @@ function(orvanta_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LINKS} orvanta_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # A DISABLED_ test is the child half of a test that needs a fresh process: its parent runs it
-  # in one (tests/support/subprocess.hpp), so ctest neither runs nor lists it.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_FILTER "-*DISABLED_*" PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
+  # in one (tests/support/subprocess.hpp), so ctest neither runs nor lists it. Every
+  # parameterised suite names its cases, so ctest lists them by those names alone, without the
+  # printed parameter after them (GoogleTest prints a value it has no printer for as raw bytes).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_FILTER "-*DISABLED_*" NO_PRETTY_VALUES
+                       PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
 
 # orvanta_jvm_environment(OUT): the environment a JVM that loads the library runs in, into OUT.

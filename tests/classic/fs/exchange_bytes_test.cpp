@@ -84,7 +84,8 @@ TEST_P(ExchangeBytes, ACommandTooLongForTheLinkFails) {
     EXPECT_EQ(impl().TransferBytes.get(), huge);
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, ExchangeBytes, testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, ExchangeBytes, testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 // A password the packet framing must stuff (8F, 9F), so both its forms are looked for.
 constexpr std::uint32_t kPassword = 0x3A8F9F71;

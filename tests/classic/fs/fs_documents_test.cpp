@@ -300,7 +300,8 @@ TEST_P(Documents, AMissingDocumentIsTheStoragesRefusal) {
     EXPECT_EQ(run("FNFindDocument", &Impl::FNFindDocument), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, Documents, testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, Documents, testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 }  // namespace
 }  // namespace orvanta::test

@@ -101,7 +101,8 @@ TEST_P(TlvReading, ARefusedBlockLeavesTheLastOne) {
     EXPECT_EQ(impl().TLVData.get(), (Bytes{1, 2, 3}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, TlvReading, testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, TlvReading, testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 // Decoding needs no register.
 class TlvDecoding : public testing::Test {

@@ -297,7 +297,8 @@ TEST_P(FsReceipt, ARefusedPositionKeepsTheMarkForTheRetry) {
     EXPECT_EQ(ventrix::cp1251ToUtf8(std::string(text.begin(), text.end())), kMark + "Чай");
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, FsReceipt, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, FsReceipt, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 }  // namespace
 }  // namespace orvanta::test

@@ -277,7 +277,8 @@ TEST_P(Marking, TheProductCodeTagRefusesBadNumbersAndEmptyParts) {
     EXPECT_EQ(r.countOf(kOperationTlv), 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, Marking, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, Marking, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 }  // namespace
 }  // namespace orvanta::test

@@ -112,7 +112,8 @@ TEST_P(Notifications, ABlockShorterThanItsSizeIsNotReadPastTheAnswer) {
     EXPECT_EQ(impl().DataBlockSize.get(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, Notifications, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, Notifications, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 }  // namespace
 }  // namespace orvanta::test

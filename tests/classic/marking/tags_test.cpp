@@ -209,7 +209,8 @@ TEST_P(Tags, TheMarkFollowsAMarkedProductCode) {
     EXPECT_EQ(items[0].operationTlv, tlvBytes(1162, concat(concat({0x44, 0x4D}, kGtin), bytesOf("ABC"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, Tags, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, Tags, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 }  // namespace
 }  // namespace orvanta::test

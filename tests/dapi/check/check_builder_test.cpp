@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <fmt/format.h>
 
 #include "dapi/result_codes.hpp"
 #include "tests/dapi/check/check_documents.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace orvanta::dapi::test {
 namespace {
@@ -178,7 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldRow{"{}", "{}", false, kTax, 5, kNotGiven},
                       FieldRow{"{}", R"({"total": 0, "vat_total": 0.5})", false, kSum, 5, 0},
                       FieldRow{"{}", R"({"total": 0, "vat_total": 0.5})", false, kTax, 5, 50},
-                      FieldRow{"{}", R"({"payment_method_type": 255})", false, kTaxByte + 2, 1, 255}));
+                      FieldRow{"{}", R"({"payment_method_type": 255})", false, kTaxByte + 2, 1, 255}),
+    [](const auto& info) {
+        const FieldRow& row = info.param;
+        return testsupport::caseName(fmt::format("{} {} {} byte {}", row.members, row.itemMembers,
+                                                 row.closing ? "closing" : "item", row.offset));
+    });
 
 struct FailureRow {
     const char* members;
@@ -231,7 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{R"({"tax_system_type": -1, "total_cash": -1})", "{}", invalidProperty("*doc.total_cash")},
         FailureRow{"{}", R"({"item_code": {"codes": ["===="]}})", invalidProperty("item.item_code")},
         FailureRow{"{}", R"({"item_code": {"codes": [""]}})", invalidProperty("item.item_code")},
-        FailureRow{"{}", R"({"item_code": {"codes": ["AQ!D"]}})", "attempt to decode a value not in base64 char set"}));
+        FailureRow{"{}", R"({"item_code": {"codes": ["AQ!D"]}})", "attempt to decode a value not in base64 char set"}),
+    // Two rows differ only in the marks inside a code, which a name cannot hold: the row number tells them apart.
+    [](const auto& info) {
+        return testsupport::caseName(fmt::format("{} {} row {}", info.param.members, info.param.itemMembers, info.index));
+    });
 
 Bytes tail(const Bytes& command, std::size_t from) { return Bytes(command.begin() + static_cast<std::ptrdiff_t>(from), command.end()); }
 

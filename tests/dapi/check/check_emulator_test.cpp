@@ -116,6 +116,7 @@ TEST_P(CheckDocument, AnUnderpaidReceiptEndsWithTheRegistersRefusalAndNothingClo
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(TcpFramings, CheckDocument, testing::Values("v1", "v2"));
+INSTANTIATE_TEST_SUITE_P(TcpFramings, CheckDocument, testing::Values("v1", "v2"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "dapi/result_codes.hpp"
 #include "tests/dapi/documents/open_document.hpp"
+#include "tests/support/case_name.hpp"
 #include "texts/language.hpp"
 #include "texts/message_formats.hpp"
 #include "tools/codepage/code_pages.hpp"
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesRow{"an empty name leaves the stored one", kClosePath, R"({"cashier": ""})", {command(0x41)}},
         BytesRow{"members no rule names", kOpenPath, R"({"operator": 7, "__meta__": {"save_tlv": true}})",
                  {command(0xE0)}}),
-    [](const auto& info) { return testName(info.param.what); });
+    [](const auto& info) { return testsupport::caseName(info.param.what); });
 
 struct FailureRow {
     const char* what;
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureRow{"a name the converter refuses", R"({"cashier": "Ivan \ud83d\ude00"})", kInvalidCashier},
                     FailureRow{"a name no table write carries", R"({"cashier": ")" + std::string(256, 'N') + R"("})",
                                kInvalidCashier}),
-    [](const auto& info) { return testName(info.param.what); });
+    [](const auto& info) { return testsupport::caseName(info.param.what); });
 
 TEST(DayResult, KeepsItsStartingValuesAfterEveryAnswer) {
     for (const char* path : {kOpenPath, kClosePath}) {

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "tests/dapi/documents/open_document.hpp"
+#include "tests/support/case_name.hpp"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
 
@@ -200,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, Config,
                                          ConfigRow{R"({"admin_password":5.0})", 30, 1, 18},
                                          ConfigRow{R"({"admin_password":4294967297})", 1, 1, 18},
                                          ConfigRow{R"({"user_password":-2,"fs_table":3})", 30, -2, 3},
-                                         ConfigRow{R"({"fs_table":18446744073709551615})", 30, 1, 18}));
+                                         ConfigRow{R"({"fs_table":18446744073709551615})", 30, 1, 18}),
+                         [](const auto& info) { return testsupport::caseName(info.param.config ? info.param.config : "no config"); });
 
 TEST(Config, TheAdministratorPasswordGoesIntoEveryCommand) {
     OpenDocument d(kStatusPath, "", R"({"admin_password":1234})");

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 namespace orvanta::dapi::test {
 
 namespace {
@@ -87,12 +85,6 @@ ParsedDocument parseDocument(const char* path, const std::string& input, const c
         parsed.commands.emplace_back(d.text.begin(), d.text.end());
     }
     return parsed;
-}
-
-std::string testName(std::string_view what) {
-    std::string name;
-    for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 std::vector<Bytes> StatusAnswers::bodies() const {

@@ -3,7 +3,6 @@
 // that keep what each call wrote.
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -60,9 +59,6 @@ struct ParsedDocument {
     std::vector<Bytes> commands;
 };
 ParsedDocument parseDocument(const char* path, const std::string& input, const char* config = nullptr);
-
-// A row's text as a test name: letters and digits, the rest "_".
-std::string testName(std::string_view what);
 
 // The five answers of a status document, in its command order, from the fields given.
 struct StatusAnswers {

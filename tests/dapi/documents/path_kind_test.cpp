@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dapi/document_kinds.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace orvanta::dapi {
 namespace {
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathKind,
                                          PathRow{"xxxxxxxxxxService/status", 6},
                                          PathRow{"xxxxxxxxxx", 6},
                                          PathRow{"xxxxx", 6},
-                                         PathRow{"", 6}));
+                                         PathRow{"", 6}),
+                         [](const auto& info) { return testsupport::caseName(info.param.path); });
 
 }  // namespace
 }  // namespace orvanta::dapi

@@ -10,6 +10,7 @@
 #include "dapi/registration_document.hpp"
 #include "dapi/result_codes.hpp"
 #include "tests/dapi/documents/open_document.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/dapi/read_only/read_only_documents.hpp"
 
 namespace orvanta::dapi::test {
@@ -149,9 +150,9 @@ std::vector<ReadingRow> correctionRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registration, ReadOnlyReading, testing::ValuesIn(registrationRows()),
-                         [](const auto& info) { return testName(info.param.what); });
+                         [](const auto& info) { return testsupport::caseName(info.param.what); });
 INSTANTIATE_TEST_SUITE_P(Correction, ReadOnlyReading, testing::ValuesIn(correctionRows()),
-                         [](const auto& info) { return testName(info.param.what); });
+                         [](const auto& info) { return testsupport::caseName(info.param.what); });
 
 TEST(CorrectionDocument, ItemsAreReadAsReceiptItemsAndTheTaxSumsByTheirOwnSpelling) {
     const auto input = boost::json::parse(changed(completeCorrection(), R"({

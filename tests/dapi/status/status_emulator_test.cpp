@@ -183,6 +183,7 @@ TEST_P(StatusFailure, ARefusedQueryLeavesOnlyTheError) {
     EXPECT_TRUE(record.at("result").is_null());
 }
 
-INSTANTIATE_TEST_SUITE_P(TcpFramings, StatusFailure, testing::Values("v1", "v2"));
+INSTANTIATE_TEST_SUITE_P(TcpFramings, StatusFailure, testing::Values("v1", "v2"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -104,13 +104,14 @@ TEST_P(Prepared, DISABLED_ChildRunsUnderTheCommandsOwnTimeout) {
 }
 
 TEST_P(Prepared, ACommandTimeoutNeverChangesTheProtocolTimeout) {
-    const std::string name = std::string("Framings/Prepared.DISABLED_ChildRunsUnderTheCommandsOwnTimeout/") +
-                             (GetParam() == emu::Framing::V1 ? "0" : "1");
+    const std::string name =
+        std::string("Framings/Prepared.DISABLED_ChildRunsUnderTheCommandsOwnTimeout/") + emu::framingName(GetParam());
     const auto r = testsupport::runChildTest(name, {{"ORVANTA_CMD_TIMEOUTS", "2F:500"}, {"ORVANTA_LOG_FLAGS", "0"}});
     EXPECT_TRUE(r.childTestPassed()) << r.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, Prepared, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, Prepared, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 }  // namespace
 }  // namespace orvanta

@@ -10,6 +10,7 @@
 
 #include "device/protocol/bits.hpp"
 #include "device/protocol/exceptions.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace orvanta {
 namespace {
@@ -117,7 +118,8 @@ TEST_P(IsoTimeTextIn, GivesTheUtcInstantAndInfinityBeyondTheCalendar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, IsoTimeTextIn,
-                         ::testing::Values(kCentralEurope, "NZST-12NZDT,M9.5.0,M4.1.0/3", "UTC0"));
+                         ::testing::Values(kCentralEurope, "NZST-12NZDT,M9.5.0,M4.1.0/3", "UTC0"),
+                         [](const auto& info) { return testsupport::caseName(info.param); });
 
 TEST(Bits, SetBitCountsFromTheTopOfTheFirstByte) {
     std::uint8_t bytes[3] = {};

@@ -4,6 +4,7 @@
 #include "emulator/control/control_server.hpp"
 #include "emulator/emulator.hpp"
 #include "emulator/model/fs_knobs.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace {
 
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, FsKnobRefusals,
                                          Refused{"registration-results=medium", "bad value: registration-results=medium"},
                                          Refused{"osu-support=256", "bad value: osu-support=256"},
                                          Refused{"tlv-block=65536", "bad value: tlv-block=65536"},
-                                         Refused{"colour=red", "unknown setting: colour"}));
+                                         Refused{"colour=red", "unknown setting: colour"}),
+                         [](const auto& info) { return testsupport::caseName(info.param.line); });
 
 TEST(FsKnobs, ReachTheRunningEmulatorThroughTheControlChannel) {
     emu::Emulator emulator;

@@ -31,6 +31,7 @@ std::string close(std::uint64_t cash) {
 struct ServerCase {
     MarkingServerAnswer answer;
     std::string fields;  // after FF 61 00
+    const char* name;
 };
 
 class FsMarkingServer : public testing::TestWithParam<ServerCase> {};
@@ -46,10 +47,11 @@ TEST_P(FsMarkingServer, CheckAnswerCarriesTheChosenServerBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FsMarkingServer,
-    testing::Values(ServerCase{MarkingServerAnswer::NoBlock, "03 00 05 00"},
-                    ServerCase{MarkingServerAnswer::Ok, "0F 00 05 07 00 0F 3A 08 01 00 0F"},
-                    ServerCase{MarkingServerAnswer::Code20, "07 00 05 02 20 0F"},
-                    ServerCase{MarkingServerAnswer::OtherError, "03 00 05 01 05"}));
+    testing::Values(ServerCase{MarkingServerAnswer::NoBlock, "03 00 05 00", "NoBlock"},
+                    ServerCase{MarkingServerAnswer::Ok, "0F 00 05 07 00 0F 3A 08 01 00 0F", "Ok"},
+                    ServerCase{MarkingServerAnswer::Code20, "07 00 05 02 20 0F", "Code20"},
+                    ServerCase{MarkingServerAnswer::OtherError, "03 00 05 01 05", "OtherError"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FsMarking, CheckedAcceptedCodeIsBoundToTheNextItemAndNotifiedAfterTheReceipt) {
     RegisterBench fs;

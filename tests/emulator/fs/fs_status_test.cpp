@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/emulator/fs/register_bench.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/support/local_moment.hpp"
 
 namespace emubench {
@@ -40,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         Query{"FF 01 63 00 00 00", "FF 01 4F"},
         Query{"FF 4C " + PW + "02", "FF 4C 08"},
         Query{"FF 0E " + PW + "01 FA 03", "FF 0E 00 FA 03 0C 00 37 37 30 30 30 30 30 30 30 30 20 20"},
-        Query{"FF 0E " + PW + "01 34 12", "FF 0E 08"}));
+        Query{"FF 0E " + PW + "01 34 12", "FF 0E 08"}),
+    // The command and its result code, from the head of the answer.
+    [](const auto& info) { return testsupport::caseName(info.param.answer.substr(0, 8)); });
 
 TEST(FsStatus, ReportsPhaseDocumentSessionSerialAndLastDocument) {
     RegisterBench fs;

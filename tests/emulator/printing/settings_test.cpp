@@ -9,6 +9,7 @@
 #include "emulator/emulator.hpp"
 #include "emulator/model/fs_commands.hpp"
 #include "tests/emulator/fs/packet_host.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace emubench {
 namespace {
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LastError{"1F " + PW + "63 01 00 01", "Table is undefined"},
                     LastError{"FF 3B " + PW, "Incorrect FN state"},
                     LastError{"FF 0A " + PW + "09 00 00 00", "FS no requested data"},
-                    LastError{"FF 69 " + PW + "01", "Invalid marking items commands sequence"}));
+                    LastError{"FF 69 " + PW + "01", "Invalid marking items commands sequence"}),
+    [](const auto& info) { return testsupport::caseName(info.param.text); });
 
 TEST(Reboot, AnswersThenDropsTheConnection) {
     orvanta::emulator::EmulatorSettings settings;

@@ -190,7 +190,8 @@ TEST_P(DroppedLink, AFailedReconnectIsLeftToTheNextCommand) {
     EXPECT_FALSE(facade->getProtocol()->isConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Framings, DroppedLink, ::testing::Values(emu::Framing::V1, emu::Framing::V2));
+INSTANTIATE_TEST_SUITE_P(Framings, DroppedLink, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
 
 TEST(DeviceObjectLifetime, IsNeverMadeWithoutAFacade) {
     EXPECT_THROW(ZelmorFiscalPrinter(nullptr), LogicException);

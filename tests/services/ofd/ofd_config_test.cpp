@@ -1,7 +1,10 @@
 // The operator's address: which hosts the sender takes, and the URI built from the parts.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "device/services/ofd/ofd_config.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace orvanta {
 namespace {
@@ -39,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UriCase{"trail-.example", nullptr}, UriCase{"a..b", nullptr}, UriCase{"ofd.example.", nullptr},
                       UriCase{"1.2.3", nullptr}, UriCase{"256.1.1.1", nullptr}, UriCase{"fe80::1%eth0", nullptr},
                       UriCase{"user@host", nullptr}, UriCase{"xn--d1acufc.xn--p1ai", "tcp://xn--d1acufc.xn--p1ai:21101?timeout=30000"},
-                      UriCase{"\xD0\xBE\xD1\x84\xD0\xB4.\xD1\x80\xD1\x84", nullptr}));
+                      UriCase{"\xD0\xBE\xD1\x84\xD0\xB4.\xD1\x80\xD1\x84", nullptr}),
+    [](const auto& info) { return testsupport::caseName(std::string("host ") + info.param.host); });
 
 TEST(OfdUri, ALabelOf64CharactersOrANameOver253AreRefused) {
     EXPECT_TRUE(isOfdHost(std::string(63, 'a') + ".ru"));

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/services/ofd/ofd_fixture.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -250,7 +251,8 @@ TEST_P(OfdHostRefused, WithoutConnecting) {
     EXPECT_EQ(LogLines::startingWith("OFD server ").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, OfdHostRefused, ::testing::Values("evil:9999#", "a/b?timeout=1", "", "127.0.0.1 "));
+INSTANTIATE_TEST_SUITE_P(Hosts, OfdHostRefused, ::testing::Values("evil:9999#", "a/b?timeout=1", "", "127.0.0.1 "),
+                         [](const auto& info) { return testsupport::caseName(info.param); });
 
 TEST(OfdHost, AnIpv6AddressReachesAPeerOnIpv6Loopback) {
     OfdRegister reg(emu::Framing::V1, "::1");

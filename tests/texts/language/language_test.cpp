@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.hpp"
 #include "tests/support/subprocess.hpp"
 
 namespace {
@@ -118,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"LC_ALL before LANG", {{"LC_ALL", "en_US.UTF-8"}, {"LANG", "ru_RU.UTF-8"}}, kLanguageEnglish},
         EnvironmentCase{"LC_MESSAGES before LANG", {{"LC_MESSAGES", "ru_RU"}, {"LANG", "en_US"}}, kLanguageRussian},
         EnvironmentCase{"empty LC_ALL is skipped", {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "ru_RU"}}, kLanguageRussian},
-        EnvironmentCase{"nothing set: the C locale", {}, kLanguageEnglish}));
+        EnvironmentCase{"nothing set: the C locale", {}, kLanguageEnglish}),
+    [](const auto& info) { return testsupport::caseName(info.param.what); });
 
 }  // namespace

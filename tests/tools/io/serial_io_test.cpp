@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.hpp"
 #include "tests/support/pty_pair.hpp"
 #include "tests/tools/io/log_capture.hpp"
 
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "stop bits: OneStop, parity SpaceParity, flow control: NoFlowControl"},
         LineCase{57600, static_cast<SerialIO::StopBits>(0), SerialIO::MarkParity,
                  static_cast<SerialIO::FlowControl>(7), B57600, false,
-                 "stop bits: Unknown, parity MarkParity, flow control: Unknown"}));
+                 "stop bits: Unknown, parity MarkParity, flow control: Unknown"}),
+    [](const auto& info) { return testsupport::caseName(std::to_string(info.param.baud) + " baud " + info.param.logged); });
 
 TEST_P(LineSettings, AreAppliedToThePort) {
     const LineCase& c = GetParam();
