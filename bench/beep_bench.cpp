@@ -6,7 +6,9 @@
 // client against the first as the control (it reads 1.00 on a quiet machine). The facade is
 // also set against bare clients that do what its transport does beyond the bare one: one with
 // the socket timeouts set, and (V1) one that also takes the look for stale input before each
-// request, so that the cost of those choices shows on its own.
+// request, so that the cost of those choices shows on its own), and (V1) one that does all the
+// framing does for a Beep: the timeouts, the look, and the check of an answer equal to the one
+// before (ENQ and ACK, and the answer read again), against which the framing's target stands.
 //
 // The log sink and the log-flag word are fixed once per process, so every row runs in a fresh
 // process of this program: logging off (flag word 0), the default log (every flag bit, the
@@ -48,15 +50,19 @@ using bench::v2Request;
 
 // The least a Beep in step moves: V1 request, answer, ACK; V2 one packet out and one back. No
 // heap, no framing, no decoding. (The facade's V1 Beeps also ask the register about their
-// answer, which equals the one before; that round trip is in its figure, not in this one.)
+// answer, which equals the one before; that round trip is in its figure, and in the asking
+// client's, not in this one.)
 class Bare {
 public:
     // `bounded`: the socket's send and receive timeouts are set (2 s), as the transport bounds
     // its blocking calls; the kernel then arms a timer for every wait. `looks`: before each V1
     // request it asks for the count of waiting bytes, as the byte framing looks for a stale
     // answer; this shows what that one system call costs by itself.
-    Bare(const Peer& peer, Framing framing, bool bounded = false, bool looks = false)
-        : client_(peer.port(), "no connection to the register peer"), framing_(framing), looks_(looks) {
+    // `asksAgain` (V1): an answer equal to the one before is checked as the framing checks it,
+    // ENQ and ACK sent and the answer read again; every Beep's answer is such an answer.
+    Bare(const Peer& peer, Framing framing, bool bounded = false, bool looks = false, bool asksAgain = false)
+        : client_(peer.port(), "no connection to the register peer"), framing_(framing), looks_(looks),
+          asksAgain_(asksAgain) {
         if (bounded) {
             const timeval limit{2, 0};
             ::setsockopt(client_.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -74,7 +80,10 @@ public:
             const std::uint8_t ack = orvanta::ProtocolV1::ACK;
             int waiting = 0;
             if (looks_ && (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting != 0)) return false;
-            return sendAll(fd, v1Request) && bench::receiveAll(fd, in_, v1Answer.size()) && sendAll(fd, &ack, 1);
+            if (!sendAll(fd, v1Request) || !bench::receiveAll(fd, in_, v1Answer.size())) return false;
+            if (!asksAgain_) return sendAll(fd, &ack, 1);
+            static constexpr std::uint8_t askAgain[] = {orvanta::ProtocolV1::ENQ, orvanta::ProtocolV1::ACK};
+            return sendAll(fd, askAgain, sizeof askAgain) && bench::receiveAll(fd, in_, v1Answer.size());
         }
         return sendAll(fd, v2Request) && bench::receiveAll(fd, in_, v2Answer.size());
     }
@@ -83,6 +92,7 @@ private:
     bench::BareClient client_;
     Framing framing_;
     bool looks_;
+    bool asksAgain_;
     std::uint8_t in_[32];
 };
 
@@ -95,20 +105,24 @@ void freshBeep(benchmark::State& state, Framing framing) {
         Peer peer(framing);
         auto printer = facadeOn(peer, framing);
         Bare bare(peer, framing), control(peer, framing), bounded(peer, framing, true),
-            looking(peer, framing, true, true);
+            looking(peer, framing, true, true), asking(peer, framing, true, true, true);
         bool failed = false;
         const auto beep = [&] { failed |= printer->beep().result != 0; };
         const auto bareBeep = [&] { failed |= !bare(); };
         const auto controlBeep = [&] { failed |= !control(); };
         const auto boundedBeep = [&] { failed |= !bounded(); };
         const auto lookingBeep = [&] { failed |= !looking(); };
+        const auto askingBeep = [&] { failed |= !asking(); };
         std::vector<std::function<void()>> contenders{beep, bareBeep, controlBeep, boundedBeep};
-        if (framing == Framing::V1) contenders.push_back(lookingBeep);
+        if (framing == Framing::V1) contenders.insert(contenders.end(), {lookingBeep, askingBeep});
         for (auto _ : state) {
             const bench::Rounds rounds(contenders, kRounds, kBeepsPerRound);
             bench::reportRatio(state, "bare", rounds.ratio(0, 1));
             bench::reportRatio(state, "bare_with_timeouts", rounds.ratio(0, 3));
-            if (framing == Framing::V1) bench::reportRatio(state, "bare_with_timeouts_and_look", rounds.ratio(0, 4));
+            if (framing == Framing::V1) {
+                bench::reportRatio(state, "bare_with_timeouts_and_look", rounds.ratio(0, 4));
+                bench::reportRatio(state, "bare_asking_again", rounds.ratio(0, 5));
+            }
             state.counters["control"] = rounds.ratio(2, 1).median;
             state.counters["control_spread"] = rounds.ratio(2, 1).spread;
             state.counters["beep_us"] = rounds.medianNanos(0) / 1000;

@@ -4,11 +4,14 @@
 // The property table's getters, an int and a 1 KiB string, each against its Get_ member with
 // the JSON value built by hand (vs_member: what the table's lookup-free thunk adds).
 // Whole requests, parsed, run through call_json_rpc and serialised, each against a parse and
-// serialisation of the same text (vs_boost_json: what the binding adds to the JSON work a
-// host does anyway).
+// serialisation of the same request text and of its answer's text (vs_boost_json: what the
+// binding adds to the JSON work a host does anyway): Get_ and Set_ of an int, a string, the
+// table's last property (the last with a setter for Set_) and 4 KiB of bytes, and a call with
+// ten named parameters. scripts/bench runs them on the null sink: no trace line is made.
 // Work and baseline run in interleaved rounds; a figure is the median of the per-round ratios,
 // with its spread.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,16 +92,29 @@ void BM_JsonRpcGetString1KiB(benchmark::State& state) {
     orvanta::bench::reportRatio(state, "member", rounds.ratio(0, 1));
 }
 
-// One request text through the entry point against the host's own JSON work on it.
-void requestFigure(benchmark::State& state, const std::string& text) {
+// One request text through the entry point against the host's own JSON work on the request
+// and on its answer (the answer text is parsed and serialised, too).
+void requestFigure(benchmark::State& state, const std::string& text,
+                   const std::function<void(classic_interface&)>& prepare = {}) {
     classic_interface driver("bench_jsonrpc_request");
+    if (prepare) prepare(driver);
     const auto request = [&] {
         const boost::json::value parsed = boost::json::parse(text);
         boost::json::value response;
         json_rpc::call_json_rpc(&driver, &parsed, &response);
         benchmark::DoNotOptimize(boost::json::serialize(response));
     };
-    const auto json = [&] { benchmark::DoNotOptimize(boost::json::serialize(boost::json::parse(text))); };
+    std::string answer;
+    {
+        const boost::json::value parsed = boost::json::parse(text);
+        boost::json::value response;
+        json_rpc::call_json_rpc(&driver, &parsed, &response);
+        answer = boost::json::serialize(response);
+    }
+    const auto json = [&] {
+        benchmark::DoNotOptimize(boost::json::serialize(boost::json::parse(text)));
+        benchmark::DoNotOptimize(boost::json::serialize(boost::json::parse(answer)));
+    };
     for (auto _ : state) request();
     const orvanta::bench::Rounds rounds({request, json}, 15, 50);
     state.counters["request_us"] = rounds.medianNanos(0) / 1000.0;
@@ -110,23 +126,42 @@ std::string request(const std::string& method, const std::string& params) {
            R"(,"id":1})";
 }
 
-// The last entry costs the longest search.
-void BM_JsonRpcRequestGetLast(benchmark::State& state) {
-    const json_rpc::property_entry& last = json_rpc::property_entries().back();
-    std::string method = "Get_";
-    method.append(last.name, last.length);
-    requestFigure(state, request(method, ""));
+// The last entry of the table, and the last that can be set.
+std::string lastPropertyName(bool settable) {
+    const auto entries = json_rpc::property_entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (!settable || entry->setter != nullptr) return std::string(entry->name, entry->length);
+    return {};
 }
 
-void BM_JsonRpcRequestSetInt(benchmark::State& state) { requestFigure(state, request("Set_Department", "[5]")); }
+std::string base64Of4KiB() {
+    const boost::json::value text = json_rpc::to_base64(Bytes(4096, 0x5A));
+    return boost::json::serialize(text);
+}
 
+void BM_JsonRpcRequestGetInt(benchmark::State& state) { requestFigure(state, request("Get_Department", "")); }
+void BM_JsonRpcRequestSetInt(benchmark::State& state) { requestFigure(state, request("Set_Department", "[5]")); }
+void BM_JsonRpcRequestGetString(benchmark::State& state) {
+    requestFigure(state, request("Get_StringForPrinting", ""), [](classic_interface& driver) {
+        driver.Set_StringForPrinting("Молоко 3,2% 1 л");
+    });
+}
+void BM_JsonRpcRequestSetString(benchmark::State& state) {
+    requestFigure(state, request("Set_StringForPrinting", R"(["Молоко 3,2% 1 л"])"));
+}
+void BM_JsonRpcRequestGetLast(benchmark::State& state) {
+    requestFigure(state, request("Get_" + lastPropertyName(false), ""));
+}
+void BM_JsonRpcRequestSetLast(benchmark::State& state) {
+    // WorkModeEx, an int.
+    requestFigure(state, request("Set_" + lastPropertyName(true), "[3]"));
+}
+void BM_JsonRpcRequestGetTlv4KiB(benchmark::State& state) {
+    requestFigure(state, request("Get_TLVData", ""),
+                  [](classic_interface& driver) { driver.Set_TLVData(Bytes(4096, 0x5A)); });
+}
 void BM_JsonRpcRequestSetTlv4KiB(benchmark::State& state) {
-    const Bytes bytes(4096, 0x5A);
-    const boost::json::value text = json_rpc::to_base64(bytes);
-    std::string params = "[";
-    params += boost::json::serialize(text);
-    params += ']';
-    requestFigure(state, request("Set_TLVData", params));
+    requestFigure(state, request("Set_TLVData", "[" + base64Of4KiB() + "]"));
 }
 
 // Ten properties set, an operation the driver does not carry out, and its touched properties
@@ -142,8 +177,13 @@ void BM_JsonRpcRequestNamed10(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_JsonRpcRequestGetLast)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestGetInt)->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(BM_JsonRpcRequestSetInt)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestGetString)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestSetString)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestGetLast)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestSetLast)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_JsonRpcRequestGetTlv4KiB)->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(BM_JsonRpcRequestSetTlv4KiB)->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(BM_JsonRpcRequestNamed10)->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(BM_JsonRpcGetInt)->Iterations(200);

@@ -2,11 +2,13 @@
 // (unstuffing and the CRC check) against a reference reader written here, both taking the same
 // wire bytes out of the same in-memory transport in the same pieces of 4 KiB, in interleaved
 // rounds; with the byte trace off, and on (to the process's sink: scripts/bench runs the main
-// process on the null sink, so this is the cost of making the trace lines).
+// process on the null sink, so no trace line is made). And the 64 KiB answer with its trace
+// written to the default log file, against the trace off, in a fresh process.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <span>
@@ -14,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/crc.hpp>
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include "bench/bench_support.hpp"
 #include "device/protocol/base_command.hpp"
@@ -28,8 +32,9 @@ namespace {
 // out what has arrived.
 class MemoryPeer final : public ventrix::IoLayer {
 public:
-    MemoryPeer(std::vector<std::uint8_t> bytes, std::size_t piece, bool trace)
-        : IoLayer(ventrix::getLogger("MemoryPeer"), true, trace), bytes_(std::move(bytes)), piece_(piece) {}
+    MemoryPeer(std::vector<std::uint8_t> bytes, std::size_t piece, bool trace,
+               std::shared_ptr<spdlog::logger> logger = ventrix::getLogger("MemoryPeer"))
+        : IoLayer(std::move(logger), true, trace), bytes_(std::move(bytes)), piece_(piece) {}
     ~MemoryPeer() override { close(); }
 
     void rewind() { next_ = 0; }
@@ -93,35 +98,76 @@ bool referenceRead(MemoryPeer& peer, std::vector<std::uint8_t>& raw, std::vector
     return crc.checksum() == (out[size - 2] | out[size - 1] << 8);
 }
 
-// One answer of `dataSize` bytes through `readPacket` against the reference, in interleaved
-// rounds. With `trace`, the transport writes its byte trace (merged, as TCP does), and a
-// one-byte write after each answer logs what the reads collected, as the next request would.
-void readPacketOf(benchmark::State& state, std::size_t dataSize, bool trace) {
-    auto owned = std::make_unique<MemoryPeer>(answerPacket(dataSize), kPiece, trace);
-    MemoryPeer& peer = *owned;
-    orvanta::ProtocolV2 protocol(std::move(owned));
-    peer.open();
-    const orvanta::BaseCommand command(0xFC);
-    orvanta::ByteStream stream(orvanta::ProtocolV2::bufferSizeV2);
-    std::vector<std::uint8_t> raw(peer.size()), out(peer.size());
-    bool failed = false;
-    const std::uint8_t next = 0x8F;
-    const auto ours = [&] {
-        peer.rewind();
+// One answer of `dataSize` bytes read again and again from its own in-memory transport: by
+// `readPacket`, or by the reference. With `trace`, the transport writes its byte trace (merged,
+// as TCP does), and a one-byte write after each answer logs what the reads collected, as the
+// next request would.
+class PacketReader {
+public:
+    PacketReader(std::size_t dataSize, bool trace, std::shared_ptr<spdlog::logger> logger = ventrix::getLogger("MemoryPeer"))
+        : owned_(std::make_unique<MemoryPeer>(answerPacket(dataSize), kPiece, trace, std::move(logger))),
+          peer_(*owned_),
+          protocol_(std::move(owned_)),
+          stream_(orvanta::ProtocolV2::bufferSizeV2),
+          raw_(peer_.size()),
+          out_(peer_.size()),
+          trace_(trace) {
+        peer_.open();
+    }
+
+    void ours() {
+        peer_.rewind();
         orvanta::BaseResponse answer;
-        orvanta::CommandScope scope(command, protocol, answer, std::chrono::seconds(5), stream);
-        failed |= protocol.readPacket(-1, scope) != 0;
-        if (trace) peer.write(&next, 1);
-    };
-    const auto reference = [&] {
-        peer.rewind();
-        failed |= !referenceRead(peer, raw, out);
-    };
+        orvanta::CommandScope scope(command_, protocol_, answer, std::chrono::seconds(5), stream_);
+        failed_ |= protocol_.readPacket(-1, scope) != 0;
+        if (trace_) peer_.write(&kNext, 1);
+    }
+    void reference() {
+        peer_.rewind();
+        failed_ |= !referenceRead(peer_, raw_, out_);
+    }
+    bool failed() const { return failed_; }
+
+private:
+    static constexpr std::uint8_t kNext = 0x8F;
+    std::unique_ptr<MemoryPeer> owned_;
+    MemoryPeer& peer_;
+    orvanta::ProtocolV2 protocol_;
+    const orvanta::BaseCommand command_{0xFC};
+    orvanta::ByteStream stream_;
+    std::vector<std::uint8_t> raw_, out_;
+    bool trace_;
+    bool failed_ = false;
+};
+
+int callsFor(std::size_t dataSize) { return static_cast<int>(std::max<std::size_t>(1, (1u << 20) / dataSize)); }
+
+// Takes every line and drops it: a sink that writes, as far as the trace can tell, without the
+// cost of a file.
+class DroppingSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override { benchmark::DoNotOptimize(msg.payload.data()); }
+    void flush_() override {}
+};
+
+// `readPacket` against the reference, in interleaved rounds; with `lines` the trace goes to a
+// sink that takes its lines (else to the process's), and the same read with the trace off
+// runs in the same rounds (vs_trace_off: what making the trace lines costs).
+void readPacketOf(benchmark::State& state, std::size_t dataSize, bool trace, bool lines = false) {
+    auto logger = lines ? std::make_shared<spdlog::logger>("MemoryPeer", std::make_shared<DroppingSink>())
+                        : ventrix::getLogger("MemoryPeer");
+    PacketReader reader(dataSize, trace, std::move(logger));
+    PacketReader untraced(dataSize, false);
+    const auto ours = [&] { reader.ours(); };
+    const auto reference = [&] { reader.reference(); };
+    const auto withoutTrace = [&] { untraced.ours(); };
     for (auto _ : state) ours();
-    const int calls = static_cast<int>(std::max<std::size_t>(1, (1u << 20) / dataSize));
-    const orvanta::bench::Rounds rounds({ours, reference}, 21, calls);
-    if (failed) state.SkipWithError("a packet was refused");
+    std::vector<std::function<void()>> contenders{ours, reference};
+    if (lines) contenders.push_back(withoutTrace);
+    const orvanta::bench::Rounds rounds(contenders, 21, callsFor(dataSize));
+    if (reader.failed() || untraced.failed()) state.SkipWithError("a packet was refused");
     orvanta::bench::reportRatio(state, "reference", rounds.ratio(0, 1));
+    if (lines) orvanta::bench::reportRatio(state, "trace_off", rounds.ratio(0, 2));
     state.counters["ns_per_byte"] = rounds.medianNanos(0) / static_cast<double>(dataSize);
     state.counters["reference_ns_per_byte"] = rounds.medianNanos(1) / static_cast<double>(dataSize);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dataSize));
@@ -129,6 +175,40 @@ void readPacketOf(benchmark::State& state, std::size_t dataSize, bool trace) {
 
 void BM_ReadPacket(benchmark::State& state) { readPacketOf(state, static_cast<std::size_t>(state.range(0)), false); }
 void BM_ReadPacketTraced(benchmark::State& state) { readPacketOf(state, static_cast<std::size_t>(state.range(0)), true); }
+void BM_ReadPacketTracedLinesTaken(benchmark::State& state) {
+    readPacketOf(state, static_cast<std::size_t>(state.range(0)), true, true);
+}
+
+// The largest answer with the byte trace written to the default log (every flag bit, the
+// rotating file), against the same answer with the trace off, in a fresh process: the log sink
+// is chosen once per process.
+constexpr std::size_t kLargest = 65533;
+
+void freshReadPacketDefaultLog(benchmark::State& state) {
+    PacketReader traced(kLargest, true), untraced(kLargest, false);
+    const auto withTrace = [&] { traced.ours(); };
+    const auto withoutTrace = [&] { untraced.ours(); };
+    for (auto _ : state) {
+        const orvanta::bench::Rounds rounds({withTrace, withoutTrace, withoutTrace}, 21, callsFor(kLargest));
+        orvanta::bench::reportRatio(state, "trace_off", rounds.ratio(0, 1));
+        state.counters["control"] = rounds.ratio(2, 1).median;
+        state.counters["control_spread"] = rounds.ratio(2, 1).spread;
+        state.counters["ns_per_byte"] = rounds.medianNanos(0) / static_cast<double>(kLargest);
+    }
+    if (traced.failed() || untraced.failed()) state.SkipWithError("a packet was refused");
+}
+
+void BM_ReadPacket64KiB_DefaultLog(benchmark::State& state) {
+    const orvanta::bench::TemporaryFolder folder;
+    orvanta::bench::countersFromFreshProcess(state, "FreshReadPacket64KiBDefaultLog",
+                                             {{"ORVANTA_LOG_PATH", folder.path() + "/orvanta.log"}});
+}
+
+const bool registered = [] {
+    if (orvanta::bench::inFreshProcess())
+        benchmark::RegisterBenchmark("FreshReadPacket64KiBDefaultLog", freshReadPacketDefaultLog)->Iterations(1);
+    return true;
+}();
 
 // Making a V2 protocol (one per port a search tries) against making its transport alone.
 void BM_ConstructProtocolV2(benchmark::State& state) {
@@ -145,4 +225,6 @@ void BM_ConstructProtocolV2(benchmark::State& state) {
 // The largest packet carries 65533 data bytes (LEN, which counts SEQ too, stops at 0xFFFF).
 BENCHMARK(BM_ReadPacket)->Arg(1024)->Arg(8192)->Arg(65533)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadPacketTraced)->Arg(1024)->Arg(65533)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPacketTracedLinesTaken)->Arg(1024)->Arg(65533)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPacket64KiB_DefaultLog)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructProtocolV2)->Unit(benchmark::kMicrosecond);

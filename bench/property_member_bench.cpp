@@ -1,9 +1,12 @@
 // What a property member of the exported class adds to the implementation's accessor, with the
-// instance's logger at info (no trace line is written, but every getter still formats its
-// value): Get_ of an int, a 100-byte text and a 64 KiB byte array, Set_ of an int and a 100-byte
-// text, each against the same accessor of the implementation object called bare (vs_impl). The
-// texts and bytes are copied out by both contenders. Interleaved rounds; the control row
-// compares the baseline with a second copy of itself.
+// instance's logger at info (no trace line is written, and nothing is formatted): Get_ of an
+// int, a 100-byte text and a 64 KiB byte array, Set_ of an int and a 100-byte text, each
+// against the same accessor of the implementation object called bare (vs_impl). Get_ and Set_
+// of 4 KiB of bytes with the logger at trace, as an instance stands by default, on the
+// process's sink (scripts/bench runs on the null sink, the log at /dev/null: nothing is
+// formatted either), with the time they add to the bare accessor (over_impl_us). The texts
+// and bytes are copied out by both contenders. Interleaved rounds; the control row compares
+// the baseline with a second copy of itself.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,12 +30,16 @@ struct Pair {
     std::function<void()> member, bare;
 };
 
-void runPair(benchmark::State& state, classic_interface& object, const Pair& pair, int callsPerRound) {
-    testsupport::implOf(object).logger->set_level(spdlog::level::info);
+enum class Trace { AtInfo, AsMade };
+
+void runPair(benchmark::State& state, classic_interface& object, const Pair& pair, int callsPerRound,
+             Trace trace = Trace::AtInfo) {
+    if (trace == Trace::AtInfo) testsupport::implOf(object).logger->set_level(spdlog::level::info);
     for (auto _ : state) pair.member();
     const bench::Rounds rounds({pair.member, pair.bare, pair.bare}, kRounds, callsPerRound);
     state.counters["member_ns"] = rounds.medianNanos(0);
     state.counters["impl_ns"] = rounds.medianNanos(1);
+    state.counters["over_impl_us"] = (rounds.medianNanos(0) - rounds.medianNanos(1)) / 1000;
     bench::reportRatio(state, "impl", rounds.ratio(0, 1));
     bench::reportRatio(state, "control", rounds.ratio(2, 1));
 }
@@ -85,6 +92,33 @@ void BM_PropertyMemberSetText100(benchmark::State& state) {
             20000);
 }
 
+std::vector<std::uint8_t> bytes4KiB(std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(4096);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    return bytes;
+}
+
+void BM_PropertyMemberGetBytes4KiB_LogAtDevNull(benchmark::State& state) {
+    classic_interface object("bench");
+    const Impl& impl = testsupport::implOf(object);
+    object.Set_TLVData(bytes4KiB(0));
+    runPair(state, object,
+            {[&] { benchmark::DoNotOptimize(object.Get_TLVData()); }, [&] { benchmark::DoNotOptimize(impl.Get_TLVData()); }},
+            2000, Trace::AsMade);
+}
+
+// The setter's hexadecimal twin is the implementation's work, in both contenders.
+void BM_PropertyMemberSetBytes4KiB_LogAtDevNull(benchmark::State& state) {
+    classic_interface object("bench");
+    Impl& impl = testsupport::implOf(object);
+    const auto one = bytes4KiB(1), other = bytes4KiB(2);
+    bool flip = false;
+    runPair(state, object,
+            {[&] { object.Set_TLVData((flip = !flip) ? one : other); },
+             [&] { impl.Set_TLVData((flip = !flip) ? one : other); }},
+            2000, Trace::AsMade);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PropertyMemberGetInt);
@@ -92,3 +126,5 @@ BENCHMARK(BM_PropertyMemberGetText100);
 BENCHMARK(BM_PropertyMemberGetBytes64K);
 BENCHMARK(BM_PropertyMemberSetInt);
 BENCHMARK(BM_PropertyMemberSetText100);
+BENCHMARK(BM_PropertyMemberGetBytes4KiB_LogAtDevNull);
+BENCHMARK(BM_PropertyMemberSetBytes4KiB_LogAtDevNull);

@@ -7,7 +7,8 @@ long, below 1.0 = faster than a reference it is compared with), the median of pe
 ratios, with vs_<limit>_spread (half the interquartile range) beside it. A counter named
 control is a bare client against another bare one in the same rounds: it must read
 1.00 +/- 0.03, or the run is marked noisy. Counters named count_<what> are counted figures
-(allocations, system calls) and go to a table of their own. This prints them, and with
+(allocations, system calls) and go to a table of their own, and so do the counters named
+over_<limit>_<unit>: the time a call adds to its limit's. This prints them, and with
 --markdown FILE also writes them there with the machine they came from.
 """
 import argparse
@@ -45,7 +46,7 @@ def own_time(bench):
     baseline's bare_...), which says more than the harness's time when the work is timed in
     rounds or in a fresh process."""
     for key, value in sorted(bench.items()):
-        if key.startswith("bare_") or key.startswith("count_"):
+        if key.startswith("bare_") or key.startswith("count_") or key.startswith("over_"):
             continue
         for unit in ("ns", "us", "ms", "s"):
             if key.endswith("_" + unit) and isinstance(value, (int, float)):
@@ -84,6 +85,13 @@ def counts(results):
             yield name, key[6:].replace("_", " "), "{:.3g}".format(float(bench[key]))
 
 
+def overs(results):
+    for name, bench in kept(results):
+        for key in sorted(k for k in bench if k.startswith("over_")):
+            limit, unit = key[5:].rsplit("_", 1)
+            yield name, limit.replace("_", " "), "{:.3g} {}".format(float(bench[key]), unit)
+
+
 def noisy_controls(results):
     """The rows whose control is off 1.00 by more than the limit."""
     return [name for name, bench in kept(results)
@@ -101,7 +109,7 @@ def text_table(table, head=("figure", "against", "time", "ratio")):
     return "\n".join(out)
 
 
-def markdown(table, counted, results):
+def markdown(table, counted, added, results):
     context = results.get("context", {})
     when = context.get("date") or datetime.now(timezone.utc).isoformat(timespec="seconds")
     lines = [
@@ -120,7 +128,14 @@ def markdown(table, counted, results):
         "in a temporary folder) and every flag bit on the null sink. Each loopback row carries a",
         "control, a second bare client against the first, which must read 1.00 ± 0.03. The",
         "system calls are counted with strace on the client thread, the allocations by a",
-        "counting operator new of the benchmark program.",
+        "counting operator new of the benchmark program. The rows that need no fresh process run",
+        "with the log at /dev/null, where no trace line is made at all.",
+        "",
+        "The byte framing's Beep stands against the bare client that does what the framing does",
+        "for it (\"bare asking again\": the socket timeouts, the look for stale input, and the check",
+        "of an answer equal to the one before, ENQ and ACK with the answer read again, kept for",
+        "its correctness): at most 1.05 with logging off and 1.2 with the default log. The other",
+        "bare clients show what each of those steps costs on its own.",
         "",
         "Machine: {} ({} cores by nproc), {}, load average {} at the start.".format(
             cpu_model(), cores(), platform.platform(),
@@ -152,6 +167,10 @@ def markdown(table, counted, results):
         lines += ["", "Counted per call:", "", "| Figure | What | Count |", "|---|---|---:|"]
         for n, w, c in counted:
             lines.append("| {} | {} | {} |".format(n, w, c))
+    if added:
+        lines += ["", "Time added per call:", "", "| Figure | Over | Time |", "|---|---|---:|"]
+        for n, o, t in added:
+            lines.append("| {} | {} | {} |".format(n, o, t))
     return "\n".join(lines) + "\n"
 
 
@@ -164,6 +183,7 @@ def main():
         results = json.load(f)
     table = list(rows(results))
     counted = list(counts(results))
+    added = list(overs(results))
     if not table:
         print("no ratios in {}".format(args.json), file=sys.stderr)
         return 1
@@ -171,11 +191,14 @@ def main():
     if counted:
         print()
         print(text_table(counted, ("figure", "counted", "per call")))
+    if added:
+        print()
+        print(text_table(added, ("figure", "over", "time added")))
     for name in noisy_controls(results):
         print("NOISY: the control of {} is off 1.00 by more than {:.2f}".format(name, CONTROL_LIMIT))
     if args.markdown:
         with open(args.markdown, "w", encoding="utf-8") as f:
-            f.write(markdown(table, counted, results))
+            f.write(markdown(table, counted, added, results))
         print("figures written to {}".format(args.markdown))
     return 0
 

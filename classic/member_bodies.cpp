@@ -1,13 +1,12 @@
 #include "classic/member_bodies.hpp"
 
 #include "classic/impl/impl.hpp"
-#include "classic/trace_text.hpp"
 
 template <class T>
 T runGetter(const classic_interface::Impl& impl, const char* name, ImplGetter<T> read) {
     MethodTrace trace(impl.logger, name, false, kMemberTraceLevel);
     T value = (impl.*read)();
-    trace.setResult(resultTraceText(value));
+    if (trace.written()) trace.setResult(resultTraceText(value));
     return value;
 }
 

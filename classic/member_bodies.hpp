@@ -20,8 +20,8 @@ using ImplSetter = void (classic_interface::Impl::*)(T);
 template <class T>
 using ImplSetterByReference = void (classic_interface::Impl::*)(const T&);
 
-// Traces the value it returns: "Name() -> `value`". The value is formatted on every call,
-// whatever the logger's level.
+// Traces the value it returns: "Name() -> `value`". The value is formatted only for a line
+// that will be written.
 template <class T>
 T runGetter(const classic_interface::Impl& impl, const char* name, ImplGetter<T> read);
 

@@ -1,55 +1,44 @@
 #include "classic/method_trace.hpp"
 
 #include <exception>
-#include <ios>
-#include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <spdlog/logger.h>
 
 #include "classic/impl/impl.hpp"
-#include "classic/trace_text.hpp"
+#include "tools/log/logger.hpp"
 
 namespace {
 
 spdlog::level::level_enum asSpdlog(int level) { return static_cast<spdlog::level::level_enum>(level); }
 
-// The thread's entry-line stream, emptied and set to boolalpha with every other setting at
-// its default (six significant digits, no width). Making a string stream costs more than the
-// rest of a traced call together; nothing that writes into it traces a call itself.
-std::ostringstream& entryStream() {
-    thread_local std::ostringstream out;
-    out.str(std::string());
-    out.clear();
-    out.flags(std::ios_base::boolalpha | std::ios_base::dec | std::ios_base::skipws);
-    out.precision(6);
-    out.width(0);
-    out.fill(' ');
-    return out;
-}
-
 }  // namespace
 
 MethodTrace::MethodTrace(const Logger& logger, const char* name, bool suppressFail, int level)
     : logger(logger), name(name), suppressFail(suppressFail), level(level), uncaughtAtEntry(std::uncaught_exceptions()) {
-    if (!enabled()) return;
-    std::string text(name);
-    text += "()";
-    writeEntry(text);
+    if (!written()) return;
+    TraceBuffer text;
+    appendVerbatim(text, name);
+    appendVerbatim(text, "()");
+    writeEntry({text.data(), text.size()});
 }
 
 template <class T>
 MethodTrace::MethodTrace(const Logger& logger, const char* name, bool suppressFail, int level, const T& argument)
     : logger(logger), name(name), suppressFail(suppressFail), level(level), uncaughtAtEntry(std::uncaught_exceptions()) {
-    if (!enabled()) return;
-    std::ostringstream& text = entryStream();
-    text << name << "(`" << traced(argument) << "`)";
-    writeEntry(text.str());
+    if (!written()) return;
+    TraceBuffer text;
+    appendVerbatim(text, name);
+    appendVerbatim(text, "(`");
+    appendArgumentText(text, argument);
+    appendVerbatim(text, "`)");
+    writeEntry({text.data(), text.size()});
 }
 
 MethodTrace::~MethodTrace() {
     try {
-        if (!enabled()) return;
+        if (!written()) return;
         if (std::uncaught_exceptions() > uncaughtAtEntry) {
             if (!suppressFail) logger->log(asSpdlog(level), "{}() fail", name);
         } else if (hasResult) {
@@ -62,11 +51,11 @@ MethodTrace::~MethodTrace() {
     }
 }
 
-bool MethodTrace::enabled() const noexcept { return logger->level() <= asSpdlog(level); }
+bool MethodTrace::written() const noexcept { return ventrix::lineWritten(*logger, asSpdlog(level)); }
 
 // As it stands: braces in an argument are no format string.
-void MethodTrace::writeEntry(const std::string& text) const {
-    logger->log(asSpdlog(level), spdlog::string_view_t(text));
+void MethodTrace::writeEntry(std::string_view text) const {
+    logger->log(asSpdlog(level), spdlog::string_view_t(text.data(), text.size()));
 }
 
 #define ORVANTA_INSTANTIATE(T) template MethodTrace::MethodTrace(const Logger&, const char*, bool, int, const T&);

@@ -6,14 +6,13 @@
 // the call ends one exit line: "Name() ok", "Name() -> `result`" for a getter that handed
 // its result in, or "Name() fail" while an exception leaves the member (nothing then when the
 // failure line is suppressed, as for operations, whose failure handlers write their own).
-// Both lines are written only when the logger's level admits the scope's; below it nothing is
-// built or formatted.
-#include <cstdint>
+// Each line is built only when it will be written: the logger's level admits the scope's and
+// its sink writes somewhere (not the null sink). Otherwise nothing is built or formatted.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "classic/classic_interface.h"
+#include "classic/trace_text.hpp"
 
 namespace spdlog {
 class logger;
@@ -21,13 +20,6 @@ class logger;
 
 // The level of every member's trace lines (spdlog's trace).
 inline constexpr int kMemberTraceLevel = 0;
-
-// The value types of the class's getters and setters, each once: X(type) for every one.
-#define ORVANTA_MEMBER_VALUE_TYPES(X)                                                           \
-    X(int) X(unsigned int) X(long long) X(unsigned long long) X(double) X(bool) X(std::string) \
-    X(std::vector<std::uint8_t>) X(classic_interface::TBarcodeAlignment)                        \
-    X(classic_interface::TBinaryConversion) X(classic_interface::TCodePage)                     \
-    X(classic_interface::TConnectionType) X(classic_interface::TFinishDocumentMode)
 
 class MethodTrace {
 public:
@@ -49,9 +41,12 @@ public:
         hasResult = true;
     }
 
+    // Whether a line of this scope would be written now: a getter asks before it makes the
+    // text of its result.
+    bool written() const noexcept;
+
 private:
-    bool enabled() const noexcept;
-    void writeEntry(const std::string& text) const;
+    void writeEntry(std::string_view text) const;
 
     // Not owned: the implementation object outlives every call on it.
     const Logger& logger;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <type_traits>
 
 #include "tools/codepage/hex_text.hpp"
 #include "tools/uri/connection_uri.hpp"
@@ -28,36 +29,56 @@ std::string_view nameOf(std::string_view enumeration, int value) noexcept {
 }
 
 // The tail of a value cut to `kTracedValueLimit`.
-std::string cutNote(std::size_t size) { return fmt::format("... ({} bytes)", size); }
+void appendCutNote(TraceBuffer& out, std::size_t size) { fmt::format_to(fmt::appender(out), "... ({} bytes)", size); }
 
-std::string shownBytes(const std::vector<std::uint8_t>& bytes) {
+void appendShownBytes(TraceBuffer& out, const std::vector<std::uint8_t>& bytes) {
     // n bytes take 3n - 1 characters.
     constexpr std::size_t kShown = (kTracedValueLimit + 1) / 3;
-    if (bytes.size() <= kShown) return ventrix::toHexString(bytes, false, true);
-    const std::vector<std::uint8_t> shown(bytes.begin(), bytes.begin() + kShown);
-    return ventrix::toHexString(shown, false, true) + cutNote(bytes.size());
+    const std::size_t shown = std::min(bytes.size(), kShown);
+    if (shown == 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + ventrix::spacedHexSize(shown));
+    ventrix::writeSpacedHex(bytes.data(), shown, out.data() + at);
+    if (shown < bytes.size()) appendCutNote(out, bytes.size());
 }
 
-std::string shownText(std::string_view text) {
+void appendShownText(TraceBuffer& out, std::string_view text) {
     // Escaping only lengthens, so no more than the limit of the text can show; a few bytes
     // more tell whether the cut falls inside a character.
-    std::string out = ventrix::uri::printable(text.substr(0, kTracedValueLimit + 4));
-    if (text.size() <= kTracedValueLimit && out.size() <= kTracedValueLimit) return out;
-    std::size_t cut = std::min(out.size(), kTracedValueLimit);
+    const std::string shown = ventrix::uri::printable(text.substr(0, kTracedValueLimit + 4));
+    if (text.size() <= kTracedValueLimit && shown.size() <= kTracedValueLimit) return appendVerbatim(out, shown);
+    std::size_t cut = std::min(shown.size(), kTracedValueLimit);
     // Not inside a UTF-8 character: back to the start of the one the cut falls in.
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0U) == 0x80U) --cut;
-    out.resize(cut);
-    return out + cutNote(text.size());
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0U) == 0x80U) --cut;
+    appendVerbatim(out, std::string_view(shown).substr(0, cut));
+    appendCutNote(out, text.size());
+}
+
+// What both forms share: every type but the double.
+template <class T>
+void appendValueText(TraceBuffer& out, const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        appendVerbatim(out, value ? "true" : "false");
+    } else if constexpr (std::is_integral_v<T>) {
+        const fmt::format_int digits(value);
+        out.append(digits.data(), digits.data() + digits.size());
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        appendShownText(out, value);
+    } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+        appendShownBytes(out, value);
+    } else {
+        appendVerbatim(out, enumeratorName(value));
+    }
 }
 
 }  // namespace
 
-#define ORVANTA_TRACED_ENUMERATION(type)                                                  \
-    std::string_view enumeratorName(classic_interface::type value) noexcept {            \
-        return nameOf(#type, static_cast<int>(value));                                    \
-    }                                                                                     \
-    std::ostream& operator<<(std::ostream& out, classic_interface::type value) {         \
-        return out << enumeratorName(value);                                              \
+#define ORVANTA_TRACED_ENUMERATION(type)                                          \
+    std::string_view enumeratorName(classic_interface::type value) noexcept {    \
+        return nameOf(#type, static_cast<int>(value));                            \
+    }                                                                             \
+    std::ostream& operator<<(std::ostream& out, classic_interface::type value) { \
+        return out << enumeratorName(value);                                      \
     }
 ORVANTA_TRACED_ENUMERATION(TBarcodeAlignment)
 ORVANTA_TRACED_ENUMERATION(TBinaryConversion)
@@ -66,14 +87,32 @@ ORVANTA_TRACED_ENUMERATION(TConnectionType)
 ORVANTA_TRACED_ENUMERATION(TFinishDocumentMode)
 #undef ORVANTA_TRACED_ENUMERATION
 
-std::ostream& operator<<(std::ostream& out, TracedBytes value) { return out << shownBytes(value.bytes); }
-
-fmt::format_context::iterator fmt::formatter<TracedBytes>::format(TracedBytes value, fmt::format_context& context) const {
-    return fmt::formatter<std::string_view>::format(shownBytes(value.bytes), context);
+template <class T>
+void appendArgumentText(TraceBuffer& out, const T& value) {
+    // An output stream's default for a double: the general form with six significant digits.
+    if constexpr (std::is_floating_point_v<T>) {
+        fmt::format_to(fmt::appender(out), "{:g}", value);
+    } else {
+        appendValueText(out, value);
+    }
 }
 
-std::ostream& operator<<(std::ostream& out, TracedText value) { return out << shownText(value.text); }
-
-fmt::format_context::iterator fmt::formatter<TracedText>::format(TracedText value, fmt::format_context& context) const {
-    return fmt::formatter<std::string_view>::format(shownText(value.text), context);
+template <class T>
+std::string resultTraceText(const T& value) {
+    TraceBuffer out;
+    out.push_back('`');
+    // fmt's default for a double: the shortest text that reads back as the same number.
+    if constexpr (std::is_floating_point_v<T>) {
+        fmt::format_to(fmt::appender(out), "{}", value);
+    } else {
+        appendValueText(out, value);
+    }
+    out.push_back('`');
+    return fmt::to_string(out);
 }
+
+#define ORVANTA_INSTANTIATE_TRACE_TEXT(T)                        \
+    template void appendArgumentText<T>(TraceBuffer&, const T&); \
+    template std::string resultTraceText<T>(const T&);
+ORVANTA_MEMBER_VALUE_TYPES(ORVANTA_INSTANTIATE_TRACE_TEXT)
+#undef ORVANTA_INSTANTIATE_TRACE_TEXT

@@ -1,24 +1,24 @@
 #pragma once
 // How values appear in call traces.
 //
-// A setter's argument goes through the stream (`std::boolalpha`, six significant digits for a
-// double); a getter's result through fmt ("`{}`": the shortest text of a double). Either way
-// the five enumerations show the enumerator's name from the catalogue, or nothing for a
-// number that names none, bytes show as "00 AB FF", and a text shows its control bytes as
-// \xNN, so that no property value or answer can split a trace line or forge another one. A
-// text or bytes whose trace form would pass `kTracedValueLimit` show that much of it and then
-// "... (N bytes)", N the value's size: one 50 MB text must not make one 50 MB line, past the
-// size of a whole log file. The value itself is never cut.
+// A setter's argument reads as an output stream would write it (six significant digits for a
+// double, "true"/"false" for a flag); a getter's result as fmt writes it under "`{}`" (the
+// shortest text of a double that reads back the same). Either way the five enumerations show
+// the enumerator's name from the catalogue, or nothing for a number that names none, bytes
+// show as "00 AB FF", and a text shows its control bytes as \xNN, so that no property value
+// or answer can split a trace line or forge another one. A text or bytes whose trace form would
+// pass `kTracedValueLimit` show that much of it and then "... (N bytes)", N the value's size:
+// one 50 MB text must not make one 50 MB line, past the size of a whole log file. The value
+// itself is never cut. Every text is written straight into the line's buffer with fmt's
+// number writers: no stream.
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-#include <fmt/compile.h>
-#include <fmt/ostream.h>
+#include <fmt/format.h>
 
 #include "classic/classic_interface.h"
 
@@ -36,71 +36,31 @@ std::string_view enumeratorName(classic_interface::TCodePage value) noexcept;
 std::string_view enumeratorName(classic_interface::TConnectionType value) noexcept;
 std::string_view enumeratorName(classic_interface::TFinishDocumentMode value) noexcept;
 
-// fmt would print these unscoped enumerations as their numbers; they go in by their name.
-template <>
-struct fmt::formatter<classic_interface::TBarcodeAlignment> : fmt::ostream_formatter {};
-template <>
-struct fmt::formatter<classic_interface::TBinaryConversion> : fmt::ostream_formatter {};
-template <>
-struct fmt::formatter<classic_interface::TCodePage> : fmt::ostream_formatter {};
-template <>
-struct fmt::formatter<classic_interface::TConnectionType> : fmt::ostream_formatter {};
-template <>
-struct fmt::formatter<classic_interface::TFinishDocumentMode> : fmt::ostream_formatter {};
-
 // The most characters of one value a trace line shows.
 inline constexpr std::size_t kTracedValueLimit = 64 * 1024;
 
-// Bytes as a user reads them: two upper-case digits per byte, one blank between bytes. A
-// wrapper of its own rather than a formatter of the vector, which would meet fmt's range
-// formatter wherever both are seen.
-struct TracedBytes {
-    const std::vector<std::uint8_t>& bytes;
-};
-std::ostream& operator<<(std::ostream& out, TracedBytes value);
+// The value types of the class's getters and setters, each once: X(type) for every one.
+#define ORVANTA_MEMBER_VALUE_TYPES(X)                                                           \
+    X(int) X(unsigned int) X(long long) X(unsigned long long) X(double) X(bool) X(std::string) \
+    X(std::vector<std::uint8_t>) X(classic_interface::TBarcodeAlignment)                        \
+    X(classic_interface::TBinaryConversion) X(classic_interface::TCodePage)                     \
+    X(classic_interface::TConnectionType) X(classic_interface::TFinishDocumentMode)
 
-template <>
-struct fmt::formatter<TracedBytes> : fmt::formatter<std::string_view> {
-    fmt::format_context::iterator format(TracedBytes value, fmt::format_context& context) const;
-};
+// A trace line in the making.
+using TraceBuffer = fmt::memory_buffer;
 
-// A text with its control bytes (below 0x20, and 0x7F) as \xNN.
-struct TracedText {
-    std::string_view text;
-};
-std::ostream& operator<<(std::ostream& out, TracedText value);
+inline void appendVerbatim(TraceBuffer& out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
 
-template <>
-struct fmt::formatter<TracedText> : fmt::formatter<std::string_view> {
-    fmt::format_context::iterator format(TracedText value, fmt::format_context& context) const;
-};
-
-// What a trace writes for a value: itself, or its wrapper for bytes and texts.
+// Appends what a setter's entry line shows of its argument between the grave accents.
 template <class T>
-const T& traced(const T& value) noexcept {
-    return value;
-}
-inline TracedText traced(const std::string& value) noexcept { return {value}; }
-inline TracedBytes traced(const std::vector<std::uint8_t>& value) noexcept { return {value}; }
+void appendArgumentText(TraceBuffer& out, const T& value);
 
-// A getter's result text: the value between grave accents, as fmt writes it.
+// A getter's result text: the value between grave accents.
 template <class T>
-std::string resultTraceText(const T& value) {
-    // Integers and flags, the getters' common case, written straight into the text: the same
-    // characters as fmt's, without its machinery.
-    if constexpr (std::is_same_v<T, bool>) {
-        return value ? "`true`" : "`false`";
-    } else if constexpr (std::is_integral_v<T>) {
-        const fmt::format_int digits(value);
-        std::string text;
-        text.reserve(digits.size() + 2);
-        text += '`';
-        text.append(digits.data(), digits.size());
-        text += '`';
-        return text;
-    } else if constexpr (std::is_floating_point_v<T>) {
-        return fmt::format(FMT_COMPILE("`{}`"), value);
-    } else {
-        return fmt::format("`{}`", traced(value));
-    }
-}
+std::string resultTraceText(const T& value);
+
+#define ORVANTA_DECLARE_TRACE_TEXT(T)                                   \
+    extern template void appendArgumentText<T>(TraceBuffer&, const T&); \
+    extern template std::string resultTraceText<T>(const T&);
+ORVANTA_MEMBER_VALUE_TYPES(ORVANTA_DECLARE_TRACE_TEXT)
+#undef ORVANTA_DECLARE_TRACE_TEXT

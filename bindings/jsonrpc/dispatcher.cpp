@@ -155,6 +155,8 @@ void call_json_rpc(classic_interface* driver, const value* request, value* answe
     const Access::TouchedCallbackKept hostCallback(*driver);
     AnswerStore store(*answer);
     response& reply = store.reply;
+    // Once the exit guard stands: a failure to allocate leaves with the answer stored.
+    reply.reserve_members();
     reply.object().emplace("jsonrpc", "2.0");
     const value* id = nullptr;
     try {

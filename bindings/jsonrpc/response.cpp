@@ -5,7 +5,7 @@
 namespace json_rpc {
 
 void response::set_error(int code, std::string_view message) {
-    boost::json::object member;
+    boost::json::object member(2, object_.storage());
     member.emplace("code", code);
     member.emplace("message", message);
     object_["error"] = std::move(member);

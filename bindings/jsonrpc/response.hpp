@@ -2,6 +2,7 @@
 // The response object of one JSON-RPC request: a JSON object whose members keep the order in
 // which they were first written. A writer that finds its member already there replaces the
 // value in place, so the member keeps its position.
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +20,10 @@ public:
     // object into that value moves it and copies nothing.
     explicit response(boost::json::storage_ptr storage = {}) noexcept : object_(std::move(storage)) {}
 
+    // Takes room for the most members an answer has ("jsonrpc", "result" or "error", "id") at
+    // once, so that the object never grows while it is written.
+    void reserve_members() { object_.reserve(kMembers); }
+
     // "error": {"code": code, "message": message}; there is never a "data" member.
     void set_error(int code, std::string_view message);
     // The code of the category "json.rpc" with the category's text for it.
@@ -33,6 +38,7 @@ public:
     const boost::json::object& object() const noexcept { return object_; }
 
 private:
+    static constexpr std::size_t kMembers = 3;
     boost::json::object object_;
 };
 

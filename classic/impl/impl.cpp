@@ -11,6 +11,7 @@
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
 #include "tools/codepage/code_pages.hpp"
+#include "tools/log/log_flags.hpp"
 #include "tools/log/logger.hpp"
 
 namespace {
@@ -31,8 +32,10 @@ classic_interface::Impl::Impl(const std::string& id, classic_interface* owner)
       logger(ventrix::getLogger("ci_" + id)),
       device(std::make_unique<orvanta::ZelmorFiscalPrinter>()) {
     writeStartBanner();
-    // Every line of the instance passes its logger; the shared sink decides what is kept.
-    logger->set_level(spdlog::level::trace);
+    // Every line of the instance passes its logger, the members' call trace too while its flag
+    // bit is set; the shared sink decides what is kept.
+    logger->set_level(ventrix::logFlags() & ventrix::log_flag::memberTrace ? spdlog::level::trace
+                                                                             : spdlog::level::debug);
     logger->info("classic_interface()");
 }
 

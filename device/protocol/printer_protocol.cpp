@@ -8,6 +8,7 @@
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
 #include "tools/log/log_flags.hpp"
+#include "tools/log/logger.hpp"
 
 namespace orvanta {
 
@@ -16,10 +17,11 @@ namespace {
 bool exchangeLinesOn() { return (ventrix::logFlagsAtLoad & ventrix::log_flag::exchangeLines) != 0; }
 bool statisticsOn() { return (ventrix::logFlagsAtLoad & ventrix::log_flag::commandStatistics) != 0; }
 
-// A debug line whose form is parsed when this is compiled, not at every exchange.
+// A debug line whose form is parsed when this is compiled, not at every exchange; nothing is
+// formatted for a line that no sink writes.
 template <class Form, class... Args>
 void logDebug(spdlog::logger& logger, const Form& form, const Args&... args) {
-    if (!logger.should_log(spdlog::level::debug)) return;
+    if (!ventrix::lineWritten(logger, spdlog::level::debug)) return;
     fmt::memory_buffer line;
     fmt::format_to(std::back_inserter(line), form, args...);
     logger.log(spdlog::level::debug, spdlog::string_view_t(line.data(), line.size()));

@@ -1,5 +1,6 @@
 #pragma once
 // Bytes as hexadecimal text and back.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,5 +15,10 @@ std::vector<std::uint8_t> hexToBytes(std::string_view text);
 
 // "0AFF", "0aff" with `lowerCase`, "0A FF" with `spaced` (one blank between pairs).
 std::string toHexString(const std::vector<std::uint8_t>& bytes, bool lowerCase = false, bool spaced = false);
+
+// The length of "0A FF" for `count` bytes: 3n-1, 0 for none.
+constexpr std::size_t spacedHexSize(std::size_t count) noexcept { return count == 0 ? 0 : count * 3 - 1; }
+// Writes "0A FF" for `count` bytes into `out`, which has room for spacedHexSize(count).
+void writeSpacedHex(const std::uint8_t* data, std::size_t count, char* out) noexcept;
 
 }  // namespace ventrix

@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "tools/log/logger.hpp"
 #include "tools/log/secret_bytes.hpp"
 
 namespace ventrix {
@@ -25,7 +26,8 @@ void IoTrace::record(spdlog::logger& logger, Direction direction, std::int64_t r
         ~FollowDirection() { last = now; }
     } follow{lastDirection_, direction};
 
-    if (!traceIo || !logger.should_log(spdlog::level::debug)) return;
+    // No hex is made for a line that no sink writes.
+    if (!traceIo || !lineWritten(logger, spdlog::level::debug)) return;
 
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (!mergeTrace) {

@@ -28,6 +28,9 @@ inline constexpr std::uint64_t exchangeLines = 1u << 2;
 inline constexpr std::uint64_t commandStatistics = 1u << 3;
 // The loggers named after their functions write at debug; clear, they are off.
 inline constexpr std::uint64_t diagnosticLoggers = 1u << 4;
+// The members of the classic model trace their calls, two lines each at trace level; clear,
+// the instance's logger stands at debug and they write nothing.
+inline constexpr std::uint64_t memberTrace = 1u << 5;
 }  // namespace log_flag
 
 inline constexpr std::uint64_t kAllLogFlags = ~std::uint64_t{0};

@@ -92,12 +92,26 @@ bool initRootLogger(const spdlog::sink_ptr& sink, bool fileFallback) {
     return true;
 }
 
+// Whether a sink writes what it is given anywhere, apart from its level.
+bool writesSomewhere(const spdlog::sinks::sink& sink) noexcept {
+    if (dynamic_cast<const spdlog::sinks::null_sink_mt*>(&sink) != nullptr) return false;
+    if (dynamic_cast<const callback_sink*>(&sink) != nullptr) return storedCallback.load() != nullptr;
+    return true;
+}
+
+// The chosen sink and whether it writes, published once it is made: every logger of the
+// library has that sink alone, so asking about one of its lines is then one comparison.
+bool chosenSinkWrites = false;
+std::atomic<const spdlog::sinks::sink*> chosenSink{nullptr};
+
 // Every logger writes straight to the chosen sink: its own lock is the only one a line takes.
 const spdlog::sink_ptr& sharedSink() {
     static const auto sink = [] {
         auto chosen = makeSink(LogConfig::fromEnvironment());
         static const bool rootReady = initRootLogger(chosen.sink, chosen.fileFallback);
         (void)rootReady;
+        chosenSinkWrites = writesSomewhere(*chosen.sink);
+        chosenSink.store(chosen.sink.get(), std::memory_order_release);
         return chosen.sink;
     }();
     return sink;
@@ -169,6 +183,16 @@ std::string paddedLoggerName(const std::string& name) {
     const std::string shown = uri::printable(name);
     if (shown.size() <= kNameWidth) return fmt::format("{:<32}", shown);
     return fmt::format("{:<32}", shown.substr(0, kNameWidth - 1) + kEllipsis);
+}
+
+bool lineWritten(const spdlog::logger& logger, spdlog::level::level_enum level) noexcept {
+    if (!logger.should_log(level)) return false;
+    for (const auto& sink : logger.sinks()) {
+        if (!sink->should_log(level)) continue;
+        if (sink.get() == chosenSink.load(std::memory_order_acquire) ? chosenSinkWrites : writesSomewhere(*sink))
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<spdlog::logger> getLogger(const std::string& name) {

@@ -31,6 +31,12 @@ using LogCallback = void (*)(const std::string& line);
 // its own (own level, starting at info) on the shared sink: fetch it once and keep it.
 std::shared_ptr<spdlog::logger> getLogger(const std::string& name);
 
+// True when a line at `level` on `logger` would be written somewhere: the logger's level admits
+// it and one of its sinks takes it at its own level and writes it. The null sink writes nothing,
+// and neither does a callback sink without a callback. A caller that builds a costly text (a
+// value's trace, a byte dump) asks this first and builds nothing for a line nobody keeps.
+bool lineWritten(const spdlog::logger& logger, spdlog::level::level_enum level) noexcept;
+
 // Stores the log callback. Only the first call in the process counts (even with a null
 // callback); and only a callback stored before the first `getLogger` is ever called.
 void installLogCallback(LogCallback callback);

@@ -1,9 +1,10 @@
 #include "tools/log/secret_bytes.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
+
+#include "tools/codepage/hex_text.hpp"
 
 namespace ventrix {
 namespace {
@@ -71,27 +72,16 @@ void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_
     if (size == 0) return;
     const std::size_t at = out.size();
     const std::size_t step = 2 + separator.size();
-    // One spare byte: with a one-byte separator every byte is written as one four-byte store
-    // of its digits and the separator, the last separator falling into the spare byte.
-    out.resize(at + size * step + 1);
+    out.resize(at + size * step - separator.size());
     char* const first = out.data() + at;
-    char* o = first;
-    if (separator.size() == 1) {
-        static constexpr auto pairs = [] {
-            std::array<std::array<char, 4>, 256> table{};
-            for (int b = 0; b < 256; ++b) table[b] = {digits[b >> 4], digits[b & 0x0F], 0, 0};
-            return table;
-        }();
-        for (std::size_t i = 0; i < size; ++i, o += 3) {
-            std::array<char, 4> cell = pairs[data[i]];
-            cell[2] = separator[0];
-            std::memcpy(o, cell.data(), 4);
-        }
+    if (separator == " ") {
+        writeSpacedHex(data, size, first);
     } else {
+        char* o = first;
         for (std::size_t i = 0; i < size; ++i, o += step) {
             o[0] = digits[data[i] >> 4];
             o[1] = digits[data[i] & 0x0F];
-            std::memcpy(o + 2, separator.data(), separator.size());
+            if (i + 1 < size) std::memcpy(o + 2, separator.data(), separator.size());
         }
     }
     // The secret bytes are written over, in ascending order as the finders expect.
@@ -102,7 +92,6 @@ void appendSecretAwareHex(std::string& out, const std::uint8_t* data, std::size_
             pair[0] = pair[1] = '*';
         }
     }
-    out.resize(at + size * step - separator.size());
 }
 
 std::string secretAwareHex(const std::uint8_t* data, std::size_t size, const char* separator) {

@@ -149,7 +149,7 @@ TEST(ClassicSecretSweepChild, DISABLED_RunsTheSessions) {
     for (const auto framing : {emu::Framing::V1, emu::Framing::V2}) runSession(framing, env("WORK_DIR"));
 }
 
-// The log-flag word: unset (every bit) or 29 (every bit but one trace line per transfer).
+// The log-flag word: unset (every bit) or 61 (every bit but one trace line per transfer).
 class ClassicSecretSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ClassicSecretSweep, NoSecretReachesALineThroughAnySink) {
@@ -174,7 +174,7 @@ TEST_P(ClassicSecretSweep, NoSecretReachesALineThroughAnySink) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FlagWords, ClassicSecretSweep, ::testing::Values("", "29"),
+INSTANTIATE_TEST_SUITE_P(FlagWords, ClassicSecretSweep, ::testing::Values("", "61"),
                          [](const auto& info) { return *info.param == '\0' ? std::string("Unset") : "Flags" + std::string(info.param); });
 
 }  // namespace

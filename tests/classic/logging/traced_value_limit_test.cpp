@@ -1,7 +1,6 @@
 // A traced text or byte array longer than a trace line shows: its first 64 KiB of trace text
 // and then its size, never cut inside a character; a shorter one as it always was.
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,11 @@
 
 namespace {
 
+// What a setter's entry line shows of the text.
 std::string streamed(const std::string& text) {
-    std::ostringstream out;
-    out << traced(text);
-    return out.str();
+    TraceBuffer out;
+    appendArgumentText(out, text);
+    return fmt::to_string(out);
 }
 
 TEST(TracedValueLimit, ATextIsShownUpToTheLimitThenItsSize) {

@@ -1,6 +1,6 @@
-// How values read in call traces: a setter's argument through the stream, a getter's result
-// through fmt, with the enumerations by name, bytes as spaced hex and texts with their control
-// bytes escaped.
+// How values read in call traces: a setter's argument as an output stream writes it, a getter's
+// result as fmt does, with the enumerations by name, bytes as spaced hex and texts with their
+// control bytes escaped.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -85,8 +85,23 @@ std::vector<Argument> everyType() {
 INSTANTIATE_TEST_SUITE_P(EveryType, ArgumentText, ::testing::ValuesIn(everyType()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The entry lines of one thread share their stream: no setting of one argument reaches the
-// next.
+// A double argument reads exactly as an output stream in its default state writes it.
+TEST(ArgumentTexts, ADoubleReadsAsTheStreamWritesIt) {
+    CI::Impl impl("arguments");
+    for (const double value : {0.1, 2.0 / 3, -2.5, 1e-5, 1e-7, 100000.0, 123456.5, 999999.5, 1e6, 1234567.0, 1e300,
+                               5e-324, std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        std::ostringstream stream;
+        stream << value;
+        testsupport::LogLines::clear();
+        { MethodTrace trace(impl.logger, "Set_Quantity", false, kMemberTraceLevel, value); }
+        const auto lines = linesOf("ci_arguments");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "T Set_Quantity(`" + stream.str() + "`)") << value;
+    }
+}
+
+// One entry line after another: nothing of one argument's text reaches the next.
 TEST(ArgumentTexts, OneAfterAnotherInOneThreadStayTheirOwn) {
     CI::Impl impl("arguments");
     testsupport::LogLines::clear();
@@ -141,8 +156,8 @@ TEST(EnumeratorNames, ComeFromTheCatalogue) {
     };
     for (const auto& [name, expected] : rows) EXPECT_EQ(name, expected);
     std::ostringstream out;
-    out << CI::ESCAPE << '|' << static_cast<CI::TConnectionType>(7) << '|' << TracedBytes{Bytes{0x01, 0xAB}};
-    EXPECT_EQ(out.str(), "ESCAPE||01 AB");
+    out << CI::ESCAPE << '|' << static_cast<CI::TConnectionType>(7) << '|';
+    EXPECT_EQ(out.str(), "ESCAPE||");
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST_P(SecretLog, NoPasswordReachesALineThroughAnySink) {
     }
 }
 
-// Bits 0 to 4 are all that have readers: every combination of them, and the two ways to set all.
+// Bits 0 to 4 are all that the device layers read: every combination of them, and the two ways
+// to set all.
 INSTANTIATE_TEST_SUITE_P(EveryFlagWord, SecretLog, ::testing::Range(kNotANumber, 32), [](const auto& info) {
     if (info.param == kUnset) return std::string("Unset");
     if (info.param == kNotANumber) return std::string("NotANumber");

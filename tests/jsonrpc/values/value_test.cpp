@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <boost/archive/iterators/base64_from_binary.hpp>
+#include <boost/archive/iterators/binary_from_base64.hpp>
 #include <boost/archive/iterators/dataflow_exception.hpp>
+#include <boost/archive/iterators/transform_width.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
@@ -73,6 +76,29 @@ TEST(JsonRpcBase64, RefusesWhatIsNotBase64) {
         } catch (const boost::archive::iterators::dataflow_exception& failure) {
             EXPECT_STREQ(failure.what(), kNotBase64) << text;
         }
+    }
+}
+
+// The codec's tables give what Boost.Serialization's base64 iterators give, for every byte value
+// in every position and every length of the last group, both ways.
+TEST(JsonRpcBase64, AgreesWithTheArchiveIterators) {
+    namespace it = boost::archive::iterators;
+    using Writer = it::base64_from_binary<it::transform_width<const std::uint8_t*, 6, 8>>;
+    using Reader = it::transform_width<it::binary_from_base64<const char*>, 8, 6>;
+    for (std::size_t size = 0; size <= 3 * 256 + 2; ++size) {
+        Bytes bytes(size);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 167 + size);
+        std::string expected(Writer(bytes.data()), Writer(bytes.data() + size));
+        expected.append((3 - size % 3) % 3, '=');
+        const value text = json_rpc::to_base64(bytes);
+        ASSERT_EQ(text.get_string(), expected) << size;
+
+        // Unpadded, as the iterators read it.
+        const std::string bare = expected.substr(0, expected.find('='));
+        Bytes read(Reader(bare.data()), Reader(bare.data() + bare.size()));
+        EXPECT_EQ(read, bytes) << size;
+        EXPECT_EQ(json_rpc::from_base64(value(bare)), bytes) << size;
+        EXPECT_EQ(json_rpc::from_base64(text), bytes) << size;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/null_sink.h>
 
 #include "tests/support/subprocess.hpp"
 
@@ -332,6 +335,68 @@ TEST(LogCallback, AThrowingCallbackLosesItsLineButNotTheProcess) {
 TEST(LoggerObjects, SameNameGivesTwoLoggersWithTheirOwnLevels) {
     auto r = runChildTest("LogSinkChild.DISABLED_SameNameGivesSeparateLoggers", testsupport::ProcessOptions(kNoFile));
     EXPECT_TRUE(r.childTestPassed()) << r.describe();
+}
+
+// ---- whether a line will be written ------------------------------------------------------------
+
+namespace {
+
+using Level = spdlog::level::level_enum;
+
+// Keeps what it is given: a sink that writes.
+class KeepingSink final : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg&) override {}
+    void flush_() override {}
+};
+
+bool written(std::vector<spdlog::sink_ptr> sinks, Level loggerLevel, Level line) {
+    spdlog::logger logger("asked", sinks.begin(), sinks.end());
+    logger.set_level(loggerLevel);
+    return ventrix::lineWritten(logger, line);
+}
+
+}  // namespace
+
+TEST(LineWritten, OnlyForALevelTheLoggerAndAWritingSinkTake) {
+    const auto keeping = [] { return std::make_shared<KeepingSink>(); };
+    const auto nothing = [] { return std::make_shared<spdlog::sinks::null_sink_mt>(); };
+    EXPECT_TRUE(written({keeping()}, Level::trace, Level::trace));
+    EXPECT_TRUE(written({keeping()}, Level::info, Level::warn));
+    EXPECT_FALSE(written({keeping()}, Level::info, Level::trace));
+    EXPECT_FALSE(written({keeping()}, Level::off, Level::critical));
+    EXPECT_FALSE(written({nothing()}, Level::trace, Level::trace));
+    EXPECT_FALSE(written({}, Level::trace, Level::trace));
+    EXPECT_TRUE(written({nothing(), keeping()}, Level::trace, Level::trace));
+    auto picky = keeping();
+    picky->set_level(Level::warn);
+    EXPECT_FALSE(written({picky}, Level::trace, Level::info));
+    EXPECT_TRUE(written({picky}, Level::trace, Level::err));
+}
+
+TEST(LogSinkChild, DISABLED_LineWrittenByTheChosenSink) {
+    if (std::getenv("STORE_CALLBACK")) ventrix::installLogCallback([](const std::string&) {});
+    const auto logger = ventrix::getLogger("asked");
+    EXPECT_EQ(ventrix::lineWritten(*logger, Level::info), std::string(std::getenv("EXPECTED")) == "written");
+    EXPECT_FALSE(ventrix::lineWritten(*logger, Level::debug));  // the logger stands at info
+}
+
+TEST(LineWritten, NotOnTheNullSinkNorByACallbackSinkWithoutACallback) {
+    TempDir dir;
+    const std::map<std::string, std::string> cases[] = {
+        {{"ORVANTA_LOG_PATH", "/dev/null"}, {"EXPECTED", "nothing"}},
+        {{"ORVANTA_LOG_PATH", "NUL"}, {"EXPECTED", "nothing"}},
+        {{"EXPECTED", "written"}},
+        {{"ORVANTA_LOG_PATH", "/dev/null"}, {"STORE_CALLBACK", "1"}, {"EXPECTED", "written"}},
+        {{"ORVANTA_LOG_PATH", "/dev/null"}, {"ORVANTA_DEBUG_CONSOLE", "1"}, {"EXPECTED", "written"}},
+    };
+    for (const auto& env : cases) {
+        auto r = runChildTest("LogSinkChild.DISABLED_LineWrittenByTheChosenSink",
+                              testsupport::ProcessOptions(env).in(dir.path()));
+        EXPECT_TRUE(r.childTestPassed()) << fmt::format("{}", env) << "\n" << r.describe();
+    }
+    // A callback sink made where no callback was stored hands its lines to nobody.
+    EXPECT_FALSE(written({std::make_shared<ventrix::callback_sink>()}, Level::trace, Level::info));
 }
 
 // ---- numbers of the file variables ---------------------------------------------------------------
