@@ -10,8 +10,14 @@
 // register as ENQ and 3% of the requests are damaged, with calls following each other as fast
 // as they come (no pause for a copy of an answer still on its way when the next request goes
 // out).
+//
+// Receipts through the classic model: two thousand receipts sold as a till sells them over the
+// packet framing, a tenth of the calls cut off mid-answer, answered late or not at all and the
+// line lossy, the till calling Connect and repeating after every -1, judged by the register's
+// books (tests/classic/connection/receipt_run.hpp).
 #include <benchmark/benchmark.h>
 
+#include "tests/classic/connection/receipt_run.hpp"
 #include "tests/emulator/driver/cash_in_run.hpp"
 
 namespace {
@@ -61,8 +67,32 @@ faultrun::RunSettings byteGlitches() {
     return s;
 }
 
+void BM_ClassicReceipts(benchmark::State& state) {
+    faultrun::ReceiptRunSettings settings;
+    settings.receipts = 2000;
+    faultrun::ReceiptRunCounts counts;
+    for (auto _ : state) counts = faultrun::runReceipts(settings);
+    state.counters["receipts"] = counts.receipts;
+    state.counters["calls"] = counts.calls;
+    state.counters["faults"] = counts.faults;
+    state.counters["repeats"] = counts.repeats;
+    state.counters["connects"] = counts.connects;
+    state.counters["other"] = counts.otherResults;
+    state.counters["extra_lines"] = counts.extraLines;
+    state.counters["missing_lines"] = counts.missingLines;
+    state.counters["extra_receipts"] = counts.extraReceipts;
+    state.counters["missing_receipts"] = counts.missingReceipts;
+    state.counters["totals_differing"] = counts.totalsDiffering;
+    state.counters["cash_ins_differing"] = counts.cashInsDiffering;
+    state.counters["longest_call_ms"] = static_cast<double>(counts.longestCall.count());
+}
+
 }  // namespace
 
+BENCHMARK(BM_ClassicReceipts)
+    ->Name("BM_LossScenario/ClassicReceiptsConnectRepeat")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_LossScenario, V2Repeat, packetLoss(faultrun::Policy::Repeat))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

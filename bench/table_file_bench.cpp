@@ -7,9 +7,9 @@
 // reads against the first.
 //
 // The counters give the commands of the first export of a fresh device object: every table
-// and field description is read once (25 tables and the refusal of table 26, 199 fields),
-// every value once; the users' password field (table 2, field 1) is left out, with its
-// description.
+// and field description is read once (25 tables and the refusal of table 26, 200 fields),
+// every value once but those of the two fields where registers keep passwords (table 1,
+// field 6 and table 2, field 1), which are left out.
 //
 // ImportTables of a file of 100 MiB of comment lines, one of them a single line of 10 MiB,
 // runs in a fresh process: the growth of the process's peak memory across the import, in KiB,

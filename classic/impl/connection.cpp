@@ -94,8 +94,10 @@ void classic_interface::Impl::Connect() {
     const std::string uri = ConnectionURI.get();
     refuseUnusableConnectionProperties(uri);
     // The old device object goes here, with its sender and its link, before the new one
-    // connects.
-    device = orvanta::createFiscalPrinter(uri);
+    // connects; a call it left unanswered goes on to the new one, which settles it.
+    auto next = orvanta::createFiscalPrinter(uri);
+    next->takeUnsettledFrom(*device);
+    device = std::move(next);
     device->setPassword(static_cast<std::uint32_t>(Password.get()));
     device->setSysAdminPassword(static_cast<std::uint32_t>(SysAdminPassword.get()));
     device->setReconnectPort(ReconnectPort.get());

@@ -244,6 +244,9 @@ public:
                             std::uint32_t size, bool secretValue = false);
     BaseResponse writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field, std::uint32_t value,
                             std::uint32_t size, bool secretValue = false);
+    // A number field's whole value, up to 8 bytes of it.
+    BaseResponse writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field, std::uint64_t value,
+                            std::uint32_t size, bool secretValue = false);
     // `numeric` and `size` are not sent; they tell how to read the field's value.
     ReadTableCommand::Fields readTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                        std::uint8_t numeric, std::uint32_t size, bool secretValue = false);

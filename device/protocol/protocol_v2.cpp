@@ -9,6 +9,7 @@
 #include <spdlog/logger.h>
 
 #include "device/protocol/answer_secrets.hpp"
+#include "device/protocol/command_effects.hpp"
 #include "tools/log/logger.hpp"
 
 namespace orvanta {
@@ -151,26 +152,69 @@ std::chrono::milliseconds ProtocolV2::quietBeforeResend(std::chrono::millisecond
 }
 
 bool ProtocolV2::synchronizePackets(const Deadline& link) {
-    const BaseCommand bare(0);
-    BaseResponse answer;
-    ExchangeStream exchange(*this);
-    ByteStream& stream = exchange.get();
-    stream.reset(false);
-    // One step of the connect: it has what is left of the connect's time, never more.
-    const auto time = std::max(std::min(getCommandTimeout(0), link.remaining()), std::chrono::milliseconds(0));
-    CommandScope scope(bare, *this, answer, time, stream);
-    const std::vector<std::uint8_t> packet(std::begin(synchronisationPacket), std::end(synchronisationPacket));
-    if (!writePacket(packet, scope.deadline(), {})) return false;
-    const Arrival got = takePacket(scope, {});
-    answer.result = got.kind == Arrival::Packet ? 0 : kResultIoError;
-    if (answer.result != 0) return false;
-    const std::uint16_t last = got.sequence;  // the last number the register carried out
+    std::uint16_t last = 0;  // the last number the register carried out
+    {
+        const BaseCommand bare(0);
+        BaseResponse answer;
+        ExchangeStream exchange(*this);
+        ByteStream& stream = exchange.get();
+        stream.reset(false);
+        // One step of the connect: it has what is left of the connect's time, never more.
+        const auto time = std::max(std::min(getCommandTimeout(0), link.remaining()), std::chrono::milliseconds(0));
+        CommandScope scope(bare, *this, answer, time, stream);
+        const std::vector<std::uint8_t> packet(std::begin(synchronisationPacket), std::end(synchronisationPacket));
+        if (!writePacket(packet, scope.deadline(), {})) return false;
+        const Arrival got = takePacket(scope, {});
+        answer.result = got.kind == Arrival::Packet ? 0 : kResultIoError;
+        if (answer.result != 0) return false;
+        last = got.sequence;
+    }
     sequence_ = static_cast<std::uint16_t>(last + 1);
-    // An unanswered request the register carried out last keeps its number, so that its retry
-    // is answered from the register's cache. Under any other last number it never arrived,
-    // and its retry is a new request.
-    if (unanswered_ && unanswered_->sequence != last) unanswered_.reset();
+    return settleUnanswered(last, link);
+}
+
+bool ProtocolV2::settleUnanswered(std::uint16_t last, const Deadline& link) {
+    if (!unanswered_) return true;
+    // A reading command asked again is simply answered afresh. A request under any other
+    // number than the register's last never arrived: its repeat is a new request.
+    if (onlyReads(unanswered_->code) || unanswered_->sequence != last) {
+        if (!onlyReads(unanswered_->code))
+            logger()->info("command {:X} sent under number {} never reached the register (its last is {})",
+                           unanswered_->code, unanswered_->sequence, last);
+        unanswered_.reset();
+        return true;
+    }
+    // It arrived and ran: asked again under its own number, the register answers from its
+    // cache, before the commands of this connection move the register's last number on.
+    const BaseCommand held(unanswered_->code);
+    BaseResponse answer;
+    ExchangeStream exchanged(*this);
+    ByteStream& stream = exchanged.get();
+    stream.reset(false);
+    const auto time =
+        std::max(std::min(getCommandTimeout(unanswered_->code), link.remaining()), std::chrono::milliseconds(0));
+    CommandScope scope(held, *this, answer, time, stream);
+    body_.assign(4, 0);
+    body_.insert(body_.end(), unanswered_->data.begin(), unanswered_->data.end());
+    framePacket(unanswered_->sequence, unanswered_->secrets);
+    answer.result = exchange(unanswered_->sequence, scope);
+    if (answer.result != 0) return false;
+    const auto& buffer = stream.buffer();
+    settled_ = Settled{std::move(unanswered_->data),
+                       {buffer.begin() + stream.position(), buffer.begin() + stream.size()}};
+    logger()->info("command {:X} left unanswered by the lost link settled under its number {}", held.code(), last);
+    unanswered_.reset();
     return true;
+}
+
+void ProtocolV2::takeUnsettledFrom(ProtocolV2& previous) {
+    if (&previous == this) return;
+    const auto theirs = previous.lock();
+    const auto ours = lock();
+    unanswered_ = std::move(previous.unanswered_);
+    settled_ = std::move(previous.settled_);
+    previous.unanswered_.reset();
+    previous.settled_.reset();
 }
 
 bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
@@ -197,12 +241,31 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     request.writeTo(body);
     const std::size_t length = body_.size() - 2;
     if (length > maxBodyLength) return kResultInvalidCommand;
-    const bool retry = isRetryOfUnanswered();
+    if (settled_) {
+        if (carries(settled_->data)) return handOverSettled(scope);
+        if (movesTheApplicationOn(command.code())) settled_.reset();
+    }
+    const bool retry = unanswered_ && carries(unanswered_->data);
     const std::uint16_t sequence = retry ? unanswered_->sequence : sequence_;
     if (!retry) {
         unanswered_.reset();
         sequence_ = static_cast<std::uint16_t>(sequence + 1);
     }
+    framePacket(sequence, body.secretRanges());
+
+    const int result = exchange(sequence, scope);
+    if (result == 0) {
+        unanswered_.reset();
+    } else if (!retry) {
+        const auto secrets = body.secretRanges();
+        unanswered_ =
+            Unanswered{command.code(), sequence, {body_.begin() + 4, body_.end()}, {secrets.begin(), secrets.end()}};
+    }
+    return result;
+}
+
+void ProtocolV2::framePacket(std::uint16_t sequence, std::span<const ByteStream::SecretRange> secrets) {
+    const std::size_t length = body_.size() - 2;
     body_[0] = static_cast<std::uint8_t>(length);
     body_[1] = static_cast<std::uint8_t>(length >> 8);
     body_[2] = static_cast<std::uint8_t>(sequence);
@@ -214,7 +277,7 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     packet_.push_back(START);
     packetSecrets_.clear();
     std::size_t done = 0;
-    for (const auto& secret : body.secretRanges()) {  // written in order, so ascending
+    for (const auto& secret : secrets) {  // written in order, so ascending
         const std::size_t from = std::max<std::size_t>(secret.offset, done);
         const std::size_t to = std::min<std::size_t>(secret.offset + secret.size, body_.size());
         if (from >= to) continue;
@@ -227,18 +290,25 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     stuff({body_.data() + done, body_.size() - done}, packet_);
     const std::uint8_t crcBytes[] = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)};
     stuff(crcBytes, packet_);
-
-    const int result = exchange(sequence, scope);
-    if (result == 0) {
-        unanswered_.reset();
-    } else if (!retry) {
-        unanswered_ = Unanswered{sequence, {body_.begin() + 4, body_.end()}};
-    }
-    return result;
 }
 
-bool ProtocolV2::isRetryOfUnanswered() const {
-    return unanswered_ && std::equal(body_.begin() + 4, body_.end(), unanswered_->data.begin(), unanswered_->data.end());
+bool ProtocolV2::carries(const std::vector<std::uint8_t>& data) const {
+    return std::equal(body_.begin() + 4, body_.end(), data.begin(), data.end());
+}
+
+int ProtocolV2::handOverSettled(CommandScope& scope) {
+    ByteStream& stream = scope.stream();
+    stream.reset(false);
+    auto& buffer = stream.buffer();
+    const auto& answer = settled_->answer;
+    if (buffer.size() < answer.size()) buffer.resize(answer.size());
+    std::copy(answer.begin(), answer.end(), buffer.begin());
+    stream.setEnd(ByteStream::Position(static_cast<std::uint32_t>(answer.size())));
+    stream.setPosition(ByteStream::Position(0));
+    logger()->info("command {:X} repeated: answered with what the register answered it at the reconnect",
+                   scope.command().code());
+    settled_.reset();
+    return 0;
 }
 
 int ProtocolV2::exchange(std::uint16_t sequence, CommandScope& scope) {

@@ -6,8 +6,15 @@
 // Every answer belongs to its request: each new request goes out under a number of its own,
 // so the register can never answer it from the cache of another command. Only a byte-identical
 // retry of a request that got no answer (the application repeating a failed call) keeps that
-// request's number, so the register answers it from its cache and the command runs once; the
-// number survives a reconnect when the register's last number shows the request arrived.
+// request's number, so the register answers it from its cache and the command runs once.
+// A reconnect settles such a request before anything else goes out: when the register's last
+// number is the request's own, the request arrived, and it is sent again under that number
+// for the register's answer from its cache. That answer is handed to the application's
+// repeat of the call (the same bytes) without sending it, however many commands that leave
+// the application's calls alone (a Connect's queries, the OFD sender's exchange) come first;
+// the first other one (the application moving on) drops it.
+// Any other last number means the request never arrived, and its repeat is a new request.
+// A reading command is never settled: asked again, it is answered afresh.
 // An answer with another number is dropped, and the request is sent again at most once per
 // stretch of silence, all within the exchange's one deadline.
 #include <chrono>
@@ -50,6 +57,9 @@ public:
 
     // The number the next new request carries.
     std::uint16_t sequenceNumber() const { return sequence_; }
+    // Takes over what `previous`, the framing of an earlier connection to the same register,
+    // holds of a request it never got the answer to, so that this connection settles it.
+    void takeUnsettledFrom(ProtocolV2& previous);
     // How long the line may stay quiet before a request of an exchange with `timeout` is sent
     // again: long enough for a register's ordinary answer, short enough to leave room for it.
     static std::chrono::milliseconds quietBeforeResend(std::chrono::milliseconds timeout);
@@ -66,10 +76,19 @@ private:
         enum Kind { Packet, Dropped, Quiet, Failed } kind = Failed;
         std::uint16_t sequence = 0;
     };
-    // A request that got no answer, kept for a byte-identical retry.
+    // A request that got no answer, kept for a byte-identical retry: its command, its number,
+    // its bytes and where its secrets lie in the packet body.
     struct Unanswered {
+        std::uint16_t code = 0;
         std::uint16_t sequence = 0;
         std::vector<std::uint8_t> data;
+        std::vector<ByteStream::SecretRange> secrets;
+    };
+    // An unanswered request settled at a reconnect: its bytes and the register's answer,
+    // for the application's repeat of the call.
+    struct Settled {
+        std::vector<std::uint8_t> data;
+        std::vector<std::uint8_t> answer;
     };
 
     // Reads up to one packet into the record's stream. `quiet` > 0 ends the read with Quiet
@@ -77,7 +96,15 @@ private:
     Arrival takePacket(CommandScope& scope, std::chrono::milliseconds quiet);
     // Sends `packet` and waits for the answer numbered `sequence`: 0 or -1.
     int exchange(std::uint16_t sequence, CommandScope& scope);
-    bool isRetryOfUnanswered() const;
+    // The request in `body_` carries these bytes.
+    bool carries(const std::vector<std::uint8_t>& data) const;
+    // Builds `packet_` from `body_` under `sequence`, its secrets marked.
+    void framePacket(std::uint16_t sequence, std::span<const ByteStream::SecretRange> secrets);
+    // After the synchronisation: the unanswered request sent again under its number when the
+    // register's `last` number is that number, its answer kept; false when that exchange failed.
+    bool settleUnanswered(std::uint16_t last, const Deadline& link);
+    // Puts the settled answer into the record's stream as if it had just arrived.
+    int handOverSettled(CommandScope& scope);
     // Writes all of `packet` before the deadline; false on a failure or when time is up.
     bool writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
                      std::span<const std::pair<std::size_t, std::size_t>> secrets);
@@ -85,6 +112,7 @@ private:
 
     std::uint16_t sequence_ = 1;
     std::optional<Unanswered> unanswered_;
+    std::optional<Settled> settled_;
     // Bytes that came in behind a complete packet and begin the next one.
     std::vector<std::uint8_t> pending_;
     // Request scratch, kept between exchanges: the unstuffed body and the packet on the wire.

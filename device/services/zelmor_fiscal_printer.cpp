@@ -5,6 +5,7 @@
 
 #include "device/protocol/protocol_options.hpp"
 #include "device/protocol/protocol_v1.hpp"
+#include "device/protocol/protocol_v2.hpp"
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
 #include "tools/codepage/code_pages.hpp"
@@ -24,8 +25,9 @@ std::string localErrorText(std::int32_t code) { return errorText(code, currentLa
 
 ZelmorFiscalPrinter::ZelmorFiscalPrinter() : ZelmorFiscalPrinter(std::make_unique<NativeFiscalPrinter>()) {}
 
-ZelmorFiscalPrinter::ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer)
+ZelmorFiscalPrinter::ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer, std::string uri)
     : printer_(std::move(printer)),
+      uri_(std::move(uri)),
       tables_(std::make_unique<DeviceTables>(*this)),
       ofdSender_(std::make_unique<FDOSenderService>(
           *this, OfdConfig(kInitialOfdHost, kInitialOfdPort, kInitialOfdTimeout, false, kDefaultSysAdminPassword),
@@ -49,6 +51,13 @@ void ZelmorFiscalPrinter::reconnectIfDown() {
 const std::shared_ptr<NativeFiscalPrinter>& ZelmorFiscalPrinter::nativePrinter() {
     reconnectIfDown();
     return printer_;
+}
+
+void ZelmorFiscalPrinter::takeUnsettledFrom(ZelmorFiscalPrinter& previous) {
+    if (uri_.empty() || uri_ != previous.uri_) return;
+    auto* ours = dynamic_cast<ProtocolV2*>(printer_->getProtocol().get());
+    auto* theirs = dynamic_cast<ProtocolV2*>(previous.printer_->getProtocol().get());
+    if (ours != nullptr && theirs != nullptr) ours->takeUnsettledFrom(*theirs);
 }
 
 void ZelmorFiscalPrinter::startOFDSender(std::int64_t pollPeriod) {
@@ -166,7 +175,7 @@ std::unique_ptr<ZelmorFiscalPrinter> createFiscalPrinter(const std::string& uri)
         throw Exception(kResultInvalidCommand, kUnusable);
     }
     auto protocol = getProtocolFromString(uri, std::move(transport));
-    return std::make_unique<ZelmorFiscalPrinter>(std::make_unique<NativeFiscalPrinter>(std::move(protocol)));
+    return std::make_unique<ZelmorFiscalPrinter>(std::make_unique<NativeFiscalPrinter>(std::move(protocol)), uri);
 }
 
 }  // namespace orvanta

@@ -28,8 +28,9 @@ public:
     // with -1 at once.
     ZelmorFiscalPrinter();
     // Takes the facade over (never null) and becomes its protocol's device context. Connects
-    // nothing, and leaves the facade its own password until a password is set.
-    explicit ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer);
+    // nothing, and leaves the facade its own password until a password is set. `uri` names
+    // the register the facade reaches (empty: none named).
+    explicit ZelmorFiscalPrinter(std::unique_ptr<NativeFiscalPrinter> printer, std::string uri = {});
     // Stops and joins the OFD sender first, so its worker never meets a half-destroyed
     // object; then detaches from the protocol, so that whoever still holds the shared facade
     // sends its commands without a device context rather than through a freed one.
@@ -38,6 +39,12 @@ public:
     // The facade, after the reconnect rule: when the link is down and reconnecting is on, one
     // connection attempt, whose outcome is left to the next command (-1 when it failed).
     const std::shared_ptr<NativeFiscalPrinter>& nativePrinter();
+
+    // Takes over from `previous`, the device object this one replaces, what its packet
+    // framing holds of a request sent and never answered, when both were made for the same
+    // register (the same URI): this connection settles it with the register, so the
+    // application's repeat of that call runs it once. Nothing passes between other framings.
+    void takeUnsettledFrom(ZelmorFiscalPrinter& previous);
 
     // Switches the byte framing and the register to plain transfer or back, under the
     // protocol lock. Only the byte framing over a network link has the mode: anything else
@@ -141,6 +148,7 @@ private:
 
     // Declared first so that it goes last: the facade outlives everything that may use it.
     std::shared_ptr<NativeFiscalPrinter> printer_;
+    std::string uri_;
     DeviceProperties properties_;
     std::unique_ptr<DeviceTables> tables_;
     // Read and written under the protocol lock, which the 0x6B exchange takes anyway.

@@ -89,6 +89,12 @@ bool FdLink::write(const std::uint8_t* data, std::size_t size) {
     return size == 0;
 }
 
+bool FdLink::hostClosed() const {
+    if (kind_ != Kind::Socket || closed_) return false;
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 void FdLink::close() {
     // A pseudo-terminal outlives its sessions: there is nothing to hang up.
     if (kind_ != Kind::Socket || closed_) return;

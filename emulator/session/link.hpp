@@ -43,6 +43,9 @@ public:
     // Drops the line as a register losing it does, whatever carries it; later reads report
     // Closed. A connection closes; a line that outlives its sessions is gone for good.
     virtual void hangUp() { close(); }
+    // The host has closed its end (what is still unread came before that): a connection that
+    // can tell; a line that outlives its sessions never closes.
+    virtual bool hostClosed() const { return false; }
 };
 
 // A socket or a pseudo-terminal master, woken by the stop signal.
@@ -60,6 +63,7 @@ public:
     void close() override;
     bool closable() const override { return kind_ == Kind::Socket; }
     void hangUp() override;
+    bool hostClosed() const override;
 
     // From now on, what arrives while the line runs at another speed is read and dropped,
     // and the wait for data goes on as if nothing had come.

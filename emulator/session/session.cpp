@@ -1,6 +1,7 @@
 #include "emulator/session/session.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace orvanta::emulator {
 
@@ -19,6 +20,16 @@ void Session::run() {
         switch (link_.read(buffer, sizeof buffer, got, byteTimeout_)) {
             case Link::ReadStatus::Data:
                 journal_.recordRaw(Direction::Received, buffer, got);
+                // A host that has closed its end waits for no answer: what it sent before it
+                // closed and the register had not read yet (a request sent again while the
+                // register was busy, say) is not carried out, as a register that notices the
+                // connection gone first does not.
+                if (link_.hostClosed()) {
+                    journal_.recordEvent(std::to_string(got) + " bytes left unread: the host had closed");
+                    journal_.recordHandled(got);
+                    ended_ = true;
+                    break;
+                }
                 responder_->feed(buffer, got);
                 journal_.recordHandled(got);
                 break;

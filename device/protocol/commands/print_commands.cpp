@@ -130,6 +130,10 @@ WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table,
 
 WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
                                      std::uint8_t field, std::uint32_t number, std::uint32_t size, bool secretValue)
+    : WriteTableCommand(password, table, row, field, std::uint64_t{number}, size, secretValue) {}
+
+WriteTableCommand::WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row,
+                                     std::uint8_t field, std::uint64_t number, std::uint32_t size, bool secretValue)
     : PasswordCommand(kCode, password),
       kind_(1),
       table_(table),
@@ -147,7 +151,7 @@ void WriteTableCommand::serialize(ByteStream& stream, const CommandContext* cont
     // Exactly `size` bytes: the number least significant first, or the text cut or padded.
     std::vector<std::uint8_t> value(size_, 0);
     if (kind_ == 1) {
-        for (std::uint32_t i = 0; i < size_ && i < 4; ++i) value[i] = static_cast<std::uint8_t>(number_ >> (8 * i));
+        for (std::uint32_t i = 0; i < size_ && i < 8; ++i) value[i] = static_cast<std::uint8_t>(number_ >> (8 * i));
     } else {
         std::copy_n(text_.begin(), std::min<std::size_t>(text_.size(), size_), value.begin());
     }

@@ -170,7 +170,9 @@ bool isSecretTableField(std::uint8_t table, std::uint8_t field);
 bool isPasswordFieldName(std::string_view name);
 
 // 0x1E: a table value, a number in `size` bytes least significant first (bytes past the
-// fourth are zero) or a text in exactly `size` bytes (cut or zero-padded). The register
+// eighth are zero; a 32-bit number has zeros past the fourth) or a text in exactly `size`
+// bytes (cut or zero-padded). Number fields are up to 8 bytes wide, so a wide field's whole
+// value goes in the 64-bit form. The register
 // describes a field's size in one byte, so a larger size is no field of it: the command is
 // invalid (result 51) rather than a padding of gigabytes. The value is secret when the caller
 // says so (it knows the field's name) or the field is one of the known password fields.
@@ -184,6 +186,8 @@ public:
                       std::string text, std::uint32_t size, bool secretValue = false);
     WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
                       std::uint32_t number, std::uint32_t size, bool secretValue = false);
+    WriteTableCommand(std::uint32_t password, std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                      std::uint64_t number, std::uint32_t size, bool secretValue = false);
     bool isValid(const CommandContext* context) const override;
     void serialize(ByteStream& stream, const CommandContext* context) const override;
 
@@ -193,7 +197,7 @@ private:
     std::uint16_t row_;
     std::uint8_t field_;
     std::string text_;
-    std::uint32_t number_;
+    std::uint64_t number_;
     std::uint32_t size_;
     bool secret_;
 };

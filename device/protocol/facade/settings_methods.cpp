@@ -44,6 +44,11 @@ BaseResponse NativeFiscalPrinter::writeTable(std::uint8_t table, std::uint16_t r
     return execute<WriteTableCommand>(table, row, field, value, size, secretValue);
 }
 
+BaseResponse NativeFiscalPrinter::writeTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
+                                             std::uint64_t value, std::uint32_t size, bool secretValue) {
+    return execute<WriteTableCommand>(table, row, field, value, size, secretValue);
+}
+
 ReadTableCommand::Fields NativeFiscalPrinter::readTable(std::uint8_t table, std::uint16_t row, std::uint8_t field,
                                                         std::uint8_t numeric, std::uint32_t size, bool secretValue) {
     return execute<ReadTableCommand>(table, row, field, numeric, size, secretValue);

@@ -13,13 +13,14 @@ namespace orvanta {
 namespace {
 
 constexpr std::int32_t kNoSuchTable = 93;
-constexpr std::uint64_t kMostTheWriteCarries = std::numeric_limits<std::uint32_t>::max();
-
-std::uint64_t largestOf(std::uint8_t size) {
-    return size >= 4 ? kMostTheWriteCarries : (std::uint64_t{1} << (8U * size)) - 1U;
-}
 
 }  // namespace
+
+std::uint64_t FieldInfo::largestNumber() const noexcept {
+    constexpr unsigned kBytesOfTheValue = sizeof(std::uint64_t);
+    if (size_ >= kBytesOfTheValue) return std::numeric_limits<std::uint64_t>::max();
+    return (std::uint64_t{1} << (8U * size_)) - 1U;
+}
 
 std::optional<std::uint64_t> tableTextNumber(std::string_view text) noexcept {
     std::size_t at = 0;
@@ -97,10 +98,9 @@ void DeviceTables::writeUnsigned(std::uint8_t table, std::uint16_t row, std::uin
         writeText(table, row, field, std::to_string(value), userKind);
         return;
     }
-    if (value > largestOf(info.size())) throw BadCommandResultException(kResultOutOfRange);
+    if (value > info.largestNumber()) throw BadCommandResultException(kResultOutOfRange);
     throwIfFailed(sendWhileBusy(*printer->getProtocol(), [&] {
-        return owner_.nativePrinter()->writeTable(table, row, field, static_cast<std::uint32_t>(value), info.size(),
-                                                 info.holdsPassword());
+        return owner_.nativePrinter()->writeTable(table, row, field, value, info.size(), info.holdsPassword());
     }));
 }
 

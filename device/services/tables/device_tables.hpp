@@ -62,6 +62,11 @@ public:
     std::int64_t minValue() const noexcept { return minValue_; }
     std::int64_t maxValue() const noexcept { return maxValue_; }
     bool valid() const noexcept { return valid_; }
+    // Whether `minValue` and `maxValue` are the register's limits: its description carries
+    // them for number fields of 1, 2 and 4 bytes only, and leaves them 0 for the others.
+    bool hasLimits() const noexcept { return isNumber() && (size_ == 1 || size_ == 2 || size_ == 4); }
+    // The largest number `size` bytes hold (all 64 bits for fields of 8 bytes and more).
+    std::uint64_t largestNumber() const noexcept;
     // Its value never reaches a log line: the register names it a password, or it is one of
     // the known password fields.
     bool holdsPassword() const noexcept { return holdsPassword_; }
@@ -101,8 +106,7 @@ public:
     // Characters Windows-1251 lacks go as "?".
     void writeString(std::uint8_t table, std::uint16_t row, std::uint8_t field, const std::string& text,
                      std::uint8_t userKind);
-    // A value the field cannot hold (above 2^(8·size) - 1 or 2^32 - 1, the most the write
-    // command carries): -9, nothing sent.
+    // A value the field cannot hold (above 2^(8·size) - 1): -9, nothing sent.
     void writeUnsigned(std::uint8_t table, std::uint16_t row, std::uint8_t field, std::uint64_t value,
                        std::uint8_t userKind);
 

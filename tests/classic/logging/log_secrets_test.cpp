@@ -1,7 +1,7 @@
 // No secret of a whole classic-model session reaches a log line: the register's default
-// passwords at Connect, the authorization data, the service-centre password read by ReadTable
-// and ExportTables, a user's password and a field the register names a password written and
-// read back through the table members. Through the exported class against the emulator in
+// passwords at Connect, the authorization data, the service-centre password read by ReadTable,
+// a user's password and a field the register names a password written and read back through
+// the table members, and an export of every table, which leaves the password fields out. Through the exported class against the emulator in
 // both framings, through every sink, with every log flag and with 29; each run a fresh
 // process, since the library reads its settings once. Values that are no secrets are found in
 // every run, so a log that caught nothing cannot pass.
@@ -128,7 +128,7 @@ void runSession(emu::Framing framing, const std::string& directory) {
     EXPECT_EQ(object.ReadTable(), 0) << object.Get_ResultCodeDescription();
     EXPECT_TRUE(object.Get_ValueOfFieldInteger() == static_cast<int>(kNamedPassword));
 
-    // Every field out to a file: every password field read again.
+    // Every field out to a file but the password fields.
     object.Set_FileName(directory + "/tables-" + emu::framingName(framing) + ".txt");
     EXPECT_EQ(object.ExportTables(), 0) << object.Get_ResultCodeDescription();
     const bool kept = reg.emulator().model().with([](emu::RegisterState& s) {

@@ -81,6 +81,9 @@ std::vector<MethodRow> settingsRows() {
                     [](NativeFiscalPrinter& p) { EXPECT_EQ(p.writeTable(1, 1, 2, std::string("A\xC0"), 5).result, 0); }});
     rows.push_back({"writeTableNumber", withPassword("1E", "01 01 00 01 01 02"), "1E 00",
                     [](NativeFiscalPrinter& p) { EXPECT_EQ(p.writeTable(1, 1, 1, std::uint32_t{0x30201}, 2).result, 0); }});
+    // A wide field's number goes whole, in all of its bytes.
+    rows.push_back({"writeTableWideNumber", withPassword("1E", "01 01 00 05 FF E3 0B 54 02 00"), "1E 00",
+                    [](NativeFiscalPrinter& p) { EXPECT_EQ(p.writeTable(1, 1, 5, std::uint64_t{9999999999}, 6).result, 0); }});
     rows.push_back({"readTableNumber", withPassword("1F", "01 01 00 01"), "1F 00 34 12", [](NativeFiscalPrinter& p) {
                         const auto answer = p.readTable(1, 1, 1, 1, 2);
                         EXPECT_EQ(answer.result, 0);

@@ -421,6 +421,91 @@ TEST(V2Reconnect, RetryKeepsItsNumberOnlyWhenTheRegisterCarriedItOutLast) {
     }
 }
 
+// A beep the register carried out under number 1 whose answer never came, settled by the
+// reconnect: sent again under 1 right after the synchronisation, answered from the register's
+// cache.
+class V2Settled : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peer.expect(kSyncPacket)
+            .send(v2Packet(0, ""))
+            .expectRepeated(v2Packet(1, kBeepData), 2)  // never answered
+            .expect(kSyncPacket)
+            .send(v2Packet(1, ""))
+            .expect(v2Packet(1, kBeepData))  // settled before anything else goes out
+            .send(v2Packet(1, "13 00 01"));
+    }
+    void cutThenReconnect() {
+        protocol.setTimeout(300ms);
+        link.attach(peer);
+        ASSERT_TRUE(protocol.connect());
+        EXPECT_EQ(beep(), -1);
+        protocol.disconnect();
+        ASSERT_TRUE(protocol.connect());
+    }
+    int beep() { return protocol.send<BaseOperatorNumberResponse>(Beep(kPassword)).result; }
+
+    Link link{LinkKind::Serial};
+    ScriptedPeer peer;
+    ProtocolV2 protocol{link.takeTransport()};
+};
+
+// A query and a block of the data operator's answer written to the storage between the
+// reconnect and the repeat leave the settled answer alone; the repeat takes it without a byte
+// on the wire, and only once.
+TEST_F(V2Settled, RepeatAfterQueriesAndTheOperatorExchangeTakesTheRegistersAnswerWithoutSendingIt) {
+    peer.expect(v2Packet(2, "FC"))
+        .send(v2Packet(2, "FC 00"))
+        .expect(v2Packet(3, "FF 33 05"))
+        .send(v2Packet(3, "FF 33 00"))
+        .expect(v2Packet(4, kBeepData))  // the beep after the repeat is a beep of its own
+        .send(v2Packet(4, "13 00 01"));
+    cutThenReconnect();
+    EXPECT_EQ(protocol.send<BaseResponse>(DeviceModel()).result, 0);
+    EXPECT_EQ(protocol.send<BaseResponse>(RawCommand(0xFF33, {0x05})).result, 0);
+    const auto repeated = protocol.send<BaseOperatorNumberResponse>(Beep(kPassword));
+    EXPECT_EQ(repeated.result, 0);
+    EXPECT_EQ(repeated.operatorNumber, 1);
+    EXPECT_EQ(protocol.sequenceNumber(), 4);
+    EXPECT_EQ(beep(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+// The application moved on: the settled answer is dropped, and the old bytes again are a new
+// request.
+TEST_F(V2Settled, AnotherCommandThatChangesSomethingDropsTheSettledAnswer) {
+    peer.expect(v2Packet(2, saleData()))
+        .send(v2Packet(2, "80 00 1E"))
+        .expect(v2Packet(3, kBeepData))
+        .send(v2Packet(3, "13 00 01"));
+    cutThenReconnect();
+    EXPECT_EQ(protocol.send<BaseOperatorNumberResponse>(sale()).result, 0);
+    EXPECT_EQ(beep(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+// A reading command that got no answer is never settled: asked again, it is answered afresh.
+TEST(V2Reconnect, UnansweredReadingCommandIsAskedAfreshAfterTheReconnect) {
+    Link link{LinkKind::Serial};
+    ScriptedPeer peer;
+    ProtocolV2 protocol(link.takeTransport());
+    peer.expect(kSyncPacket)
+        .send(v2Packet(0, ""))
+        .expectRepeated(v2Packet(1, "FC"), 2)
+        .expect(kSyncPacket)
+        .send(v2Packet(1, ""))
+        .expect(v2Packet(2, "FC"))
+        .send(v2Packet(2, "FC 00"));
+    protocol.setTimeout(300ms);
+    link.attach(peer);
+    ASSERT_TRUE(protocol.connect());
+    EXPECT_EQ(protocol.send<BaseResponse>(DeviceModel()).result, -1);
+    protocol.disconnect();
+    ASSERT_TRUE(protocol.connect());
+    EXPECT_EQ(protocol.send<BaseResponse>(DeviceModel()).result, 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, V2, allLinks,
                          [](const auto& info) { return linkName(info.param); });
 

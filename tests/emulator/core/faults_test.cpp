@@ -1,6 +1,10 @@
 // Fault knobs seen from the host: what each one does to the bytes on the wire.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "tests/emulator/core/endpoints.hpp"
 
 namespace emutest {
@@ -180,6 +184,33 @@ TEST_F(V2Faults, DroppedAnswerIsResentFromMemoryWithoutRunningTwice) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].disposition, Disposition::Executed);
     EXPECT_EQ(requests[1].disposition, Disposition::FromCache);
+}
+
+// A host that has closed its end waits for no answer: a request it sent again while the
+// register was busy answering late, still unread when the host went, is not carried out.
+TEST_F(V2Faults, RequestLeftUnreadWhenTheHostClosedIsNotCarriedOut) {
+    emulator.faults().add(knob(Fault::Delay, 0x13, 300));
+    {
+        const RawHost leaving = connectTo(emulator.listenTcp());
+        leaving.send(v2Packet(3, BEEP));
+        std::this_thread::sleep_for(100ms);
+        leaving.send(v2Packet(4, BEEP));
+    }
+    // The connection that left, found by what it says (its journal's number depends on when
+    // its session began).
+    const auto leftUnread = [&]() -> std::shared_ptr<orvanta::emulator::Journal> {
+        for (const auto& journal : emulator.journals())
+            for (const auto& e : journal->events())
+                if (e.text.find("left unread: the host had closed") != std::string::npos) return journal;
+        return nullptr;
+    };
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (!leftUnread() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    const auto left = leftUnread();
+    ASSERT_NE(left, nullptr);
+    const auto requests = left->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].sequence, 3);
 }
 
 TEST_F(V2Faults, SpoiledPacketsAreFollowedByGoodOnesOnResend) {

@@ -145,9 +145,11 @@ TEST(DriverExchangeV2, WithheldAnswerIsFetchedByTheResendAndTheCommandRunsOnce) 
     EXPECT_EQ(requests.back().sequence, requests.front().sequence);
 }
 
-// The link breaks half-way through the answer; the application reconnects. Repeating the call
-// sends it under its old number, which the register's last number shows it carried out: the
-// cached answer comes back and the command ran once. Moving on, the next command is new.
+// The link breaks half-way through the answer; the application reconnects. The reconnect
+// settles the request first: the register's last number shows it carried it out, so it is
+// asked again under that number and the register answers from its memory. Repeating the call
+// takes that answer without a byte sent: the command ran once. Moving on, the next command is
+// new.
 TEST(DriverExchangeV2, CommandCutOffMidAnswerRunsOnceAcrossAReconnect) {
     for (const bool repeat : {true, false}) {
         SCOPED_TRACE(repeat ? "repeat" : "move on");
@@ -170,9 +172,13 @@ TEST(DriverExchangeV2, CommandCutOffMidAnswerRunsOnceAcrossAReconnect) {
         const auto first = emulator.waitForJournal(0, 2s)->requests();
         const auto second = emulator.waitForJournal(1, 2s)->requests();
         ASSERT_EQ(first.size(), 1u);
-        ASSERT_EQ(second.size(), 1u);
-        EXPECT_EQ(second[0].disposition, repeat ? emu::Disposition::FromCache : emu::Disposition::Executed);
-        EXPECT_EQ(second[0].sequence == first[0].sequence, repeat);
+        ASSERT_EQ(second.size(), repeat ? 1u : 2u);
+        EXPECT_EQ(second[0].disposition, emu::Disposition::FromCache);
+        EXPECT_EQ(second[0].sequence, first[0].sequence);
+        if (!repeat) {
+            EXPECT_EQ(second[1].disposition, emu::Disposition::Executed);
+            EXPECT_NE(second[1].sequence, first[0].sequence);
+        }
     }
 }
 

@@ -38,9 +38,15 @@ const WriteCase kWrites[] = {
     {4, 0xFFFFFFFF, "FF FF FF FF"},
     {4, 0x100000000, nullptr},
     {5, 0xFFFFFFFF, "FF FF FF FF 00"},
-    {5, 0x100000000, nullptr},
-    {6, 123456789, "15 CD 5B 07 00 00"},
-    {6, 0x100000000, nullptr},
+    {5, 0x100000000, "00 00 00 00 01"},
+    {5, 0xFFFFFFFFFF, "FF FF FF FF FF"},
+    {5, 0x10000000000, nullptr},
+    {6, 9999999999, "FF E3 0B 54 02 00"},
+    {6, 0x1000000000000, nullptr},
+    {7, 0xFFFFFFFFFFFFFF, "FF FF FF FF FF FF FF"},
+    {7, 0x100000000000000, nullptr},
+    {8, 0xFFFFFFFFFFFFFFFF, "FF FF FF FF FF FF FF FF"},
+    {8, 0x0807060504030201, "01 02 03 04 05 06 07 08"},
 };
 
 TEST(DeviceTables, NumbersOfEveryWidthGoOutExactlyOrNotAtAll) {

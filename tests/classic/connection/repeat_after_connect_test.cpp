@@ -1,0 +1,273 @@
+// A call whose answer the link cut off, repeated by the application after Connect (or after
+// the implicit reconnect of ReconnectPort) over the packet framing, through the exported C++
+// class and through the C functions: the register carries the call out once, and the repeat
+// returns the register's own answer to it, which the register gave again from its memory when
+// the new connection settled the request.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "bindings/c/classic_interface_c.h"
+#include "classic/classic_interface.h"
+#include "tests/support/emulated_device.hpp"
+
+namespace orvanta::test {
+namespace {
+
+enum class Call { Connect, OpenSession, Sale, CloseCheck, CashIncome, FNOperation };
+
+// What a till does through one face of the classic model.
+class Till {
+public:
+    virtual ~Till() = default;
+    // The register's URI, and the operator's password set to the administrator's.
+    virtual void useRegister(const std::string& uri) = 0;
+    virtual void setReconnectPort(bool on) = 0;
+    virtual int call(Call call) = 0;
+    virtual bool connected() = 0;
+    // A line of `price` kopecks in department 1 under tax group 1.
+    virtual void line(double quantity, long long price, const std::string& text) = 0;
+    // What a fiscal-storage position is: a sale, paid in full, of goods.
+    virtual void saleOfGoods() = 0;
+    virtual void payment(long long cash, const std::string& text) = 0;
+    virtual long long change() = 0;
+    virtual int openDocumentNumber() = 0;
+    virtual int operatorNumber() = 0;
+};
+
+class ClassTill final : public Till {
+public:
+    void useRegister(const std::string& uri) override {
+        till_.Set_ConnectionURI(uri);
+        till_.Set_Password(till_.Get_SysAdminPassword());
+    }
+    void setReconnectPort(bool on) override { till_.Set_ReconnectPort(on); }
+    int call(Call call) override {
+        switch (call) {
+        case Call::Connect: return till_.Connect();
+        case Call::OpenSession: return till_.OpenSession();
+        case Call::Sale: return till_.Sale();
+        case Call::CloseCheck: return till_.CloseCheck();
+        case Call::CashIncome: return till_.CashIncome();
+        case Call::FNOperation: return till_.FNOperation();
+        }
+        return -100;
+    }
+    bool connected() override { return till_.Get_Connected(); }
+    void line(double quantity, long long price, const std::string& text) override {
+        till_.Set_Quantity(quantity);
+        till_.Set_Price(price);
+        till_.Set_Department(1);
+        till_.Set_Tax1(1);
+        till_.Set_StringForPrinting(text);
+    }
+    void saleOfGoods() override {
+        till_.Set_CheckType(1);
+        till_.Set_PaymentTypeSign(4);
+        till_.Set_PaymentItemSign(1);
+    }
+    void payment(long long cash, const std::string& text) override {
+        till_.Set_Summ1(cash);
+        till_.Set_Summ2(0);
+        till_.Set_Summ3(0);
+        till_.Set_Summ4(0);
+        till_.Set_StringForPrinting(text);
+    }
+    long long change() override { return till_.Get_Change(); }
+    int openDocumentNumber() override { return till_.Get_OpenDocumentNumber(); }
+    int operatorNumber() override { return till_.Get_OperatorNumber(); }
+
+private:
+    classic_interface till_{"repeat-class"};
+};
+
+class FunctionTill final : public Till {
+public:
+    FunctionTill() : till_(c_classic_init("repeat-functions")) {}
+    ~FunctionTill() override { c_classic_deinit(till_); }
+    FunctionTill(const FunctionTill&) = delete;
+    FunctionTill& operator=(const FunctionTill&) = delete;
+
+    void useRegister(const std::string& uri) override {
+        Set_ConnectionURI(till_, uri.c_str(), -1);
+        Set_Password(till_, Get_SysAdminPassword(till_));
+    }
+    void setReconnectPort(bool on) override { Set_ReconnectPort(till_, on); }
+    int call(Call call) override {
+        switch (call) {
+        case Call::Connect: return Connect(till_);
+        case Call::OpenSession: return OpenSession(till_);
+        case Call::Sale: return Sale(till_);
+        case Call::CloseCheck: return CloseCheck(till_);
+        case Call::CashIncome: return CashIncome(till_);
+        case Call::FNOperation: return FNOperation(till_);
+        }
+        return -100;
+    }
+    bool connected() override { return Get_Connected(till_); }
+    void line(double quantity, long long price, const std::string& text) override {
+        Set_Quantity(till_, quantity);
+        Set_Price(till_, price);
+        Set_Department(till_, 1);
+        Set_Tax1(till_, 1);
+        Set_StringForPrinting(till_, text.c_str(), -1);
+    }
+    void saleOfGoods() override {
+        Set_CheckType(till_, 1);
+        Set_PaymentTypeSign(till_, 4);
+        Set_PaymentItemSign(till_, 1);
+    }
+    void payment(long long cash, const std::string& text) override {
+        Set_Summ1(till_, cash);
+        Set_Summ2(till_, 0);
+        Set_Summ3(till_, 0);
+        Set_Summ4(till_, 0);
+        Set_StringForPrinting(till_, text.c_str(), -1);
+    }
+    long long change() override { return Get_Change(till_); }
+    int openDocumentNumber() override { return Get_OpenDocumentNumber(till_); }
+    int operatorNumber() override { return Get_OperatorNumber(till_); }
+
+private:
+    void** till_;
+};
+
+// Every request with `code` the register took off the wire, on every connection.
+std::vector<emu::RequestRecord> requestsOf(emu::Emulator& emulator, std::uint16_t code) {
+    std::vector<emu::RequestRecord> found;
+    for (const auto& journal : emulator.journals())
+        for (const auto& r : journal->requests())
+            if (r.code == code) found.push_back(r);
+    return found;
+}
+
+std::size_t countOf(const std::vector<emu::RequestRecord>& records, emu::Disposition disposition) {
+    std::size_t n = 0;
+    for (const auto& r : records) n += r.disposition == disposition ? 1 : 0;
+    return n;
+}
+
+void tea(Till& till) { till.line(1.5, 10000, "Чай"); }
+
+struct Case {
+    const char* name;
+    std::uint16_t code;
+    Call call;
+    std::function<void(Till&)> before;  // the receipt so far
+    std::function<void(Till&)> inputs;
+    // What the register holds of the call, and what the call wrote from its answer.
+    std::function<void(const emu::RegisterState&, Till&)> holds;
+};
+
+const Case kCases[] = {
+    {"Sale", 0x80, Call::Sale, [](Till&) {}, tea,
+     [](const emu::RegisterState& s, Till& till) {
+         ASSERT_TRUE(s.books.receipt.has_value());
+         EXPECT_EQ(s.books.receipt->lines.size(), 1u);
+         EXPECT_EQ(s.books.receipt->total, 15000u);
+         EXPECT_EQ(till.operatorNumber(), 30);
+     }},
+    {"CloseCheck", 0x85, Call::CloseCheck,
+     [](Till& till) {
+         tea(till);
+         ASSERT_EQ(till.call(Call::Sale), 0);
+     },
+     [](Till& till) { till.payment(20000, "Спасибо"); },
+     [](const emu::RegisterState& s, Till& till) {
+         ASSERT_EQ(s.books.closedReceipts.size(), 1u);
+         EXPECT_FALSE(s.books.receipt.has_value());
+         EXPECT_EQ(s.books.closedReceipts[0].total, 15000u);
+         EXPECT_EQ(s.books.closedReceipts[0].change, 5000u);
+         EXPECT_EQ(till.change(), 5000);
+     }},
+    {"CashIncome", 0x50, Call::CashIncome, [](Till&) {}, [](Till& till) { till.payment(12345, ""); },
+     [](const emu::RegisterState& s, Till& till) {
+         std::vector<emu::DocumentRecord> cashIns;
+         for (const auto& d : s.books.documents)
+             if (d.code == 0x50) cashIns.push_back(d);
+         ASSERT_EQ(cashIns.size(), 1u);
+         EXPECT_EQ(cashIns[0].amount, 12345u);
+         EXPECT_EQ(till.openDocumentNumber(), cashIns[0].documentNumber);
+     }},
+    {"FNOperation", 0xFF46, Call::FNOperation, [](Till&) {},
+     [](Till& till) {
+         tea(till);
+         till.saleOfGoods();
+     },
+     [](const emu::RegisterState& s, Till&) {
+         ASSERT_TRUE(s.fs.receipt.has_value());
+         EXPECT_EQ(s.fs.receipt->items.size(), 1u);
+     }},
+};
+
+enum class Face { Class, Functions };
+// How the application gets the link back after the cut.
+enum class Recovery { Connect, ReconnectPort };
+
+struct Road {
+    Face face;
+    Recovery recovery;
+    const Case* call;
+};
+
+std::string roadName(const Road& r) {
+    return fmt::format("{}_{}_{}", r.face == Face::Class ? "Class" : "Functions",
+                       r.recovery == Recovery::Connect ? "Connect" : "ReconnectPort", r.call->name);
+}
+
+void PrintTo(const Road& r, std::ostream* out) { *out << roadName(r); }
+
+std::unique_ptr<Till> tillOf(Face face) {
+    if (face == Face::Class) return std::make_unique<ClassTill>();
+    return std::make_unique<FunctionTill>();
+}
+
+class CutThenRepeat : public ::testing::TestWithParam<Road> {};
+
+TEST_P(CutThenRepeat, TheRegisterHoldsTheCallOnceAndTheRepeatGetsItsAnswer) {
+    const auto& [face, recovery, c] = GetParam();
+    EmulatedDevice emulated(emu::Framing::V2);
+    const auto till = tillOf(face);
+    till->useRegister(emulated.uri());
+    if (recovery == Recovery::ReconnectPort) till->setReconnectPort(true);
+    ASSERT_EQ(till->call(Call::Connect), 0);
+    ASSERT_EQ(till->call(Call::OpenSession), 0);
+    c->before(*till);
+    c->inputs(*till);
+
+    emulated.control(fmt::format("fault close-mid-answer code={:X}", c->code));
+    EXPECT_EQ(till->call(c->call), -1);
+    if (recovery == Recovery::Connect) {
+        EXPECT_FALSE(till->connected());
+        ASSERT_EQ(till->call(Call::Connect), 0);
+    } else {
+        EXPECT_TRUE(till->connected()) << "reconnected by the failure's handler";
+    }
+    ASSERT_EQ(till->call(c->call), 0);
+
+    const auto records = requestsOf(emulated.emulator(), c->code);
+    EXPECT_EQ(countOf(records, emu::Disposition::Executed), 1u);
+    EXPECT_EQ(countOf(records, emu::Disposition::FromCache), 1u) << "the repeat, answered from memory";
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().answer, records.front().answer);
+    c->holds(emulated.emulator().model().with([](emu::RegisterState& s) { return s; }), *till);
+}
+
+std::vector<Road> roads() {
+    std::vector<Road> all;
+    for (const auto face : {Face::Class, Face::Functions})
+        for (const auto recovery : {Recovery::Connect, Recovery::ReconnectPort})
+            for (const auto& c : kCases) all.push_back({face, recovery, &c});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CutThenRepeat, ::testing::ValuesIn(roads()),
+                         [](const auto& info) { return roadName(info.param); });
+
+}  // namespace
+}  // namespace orvanta::test
