@@ -1,8 +1,9 @@
 #pragma once
 // The bodies that every generated C function runs, one per shape: reach the object through the
-// handle, convert the arguments, call the member, convert its result. No failure leaves them:
-// an exception of the member becomes one error line and the zero of the function's result, and
-// a handle without an object calls nothing.
+// handle, convert the arguments, call the member, convert its result. No failure leaves them,
+// and none reads as success: a null handle, a cell without an object or an exception of the
+// member becomes one error line naming the function and the failure result of its shape (-1
+// for an operation, zero, false or length 0 for the others).
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -23,12 +24,18 @@ inline classic_interface* objectOf(void** handle) noexcept {
 // The error line of a C function whose call failed: "<function>: <text>".
 void reportFailure(const char* function, const char* text) noexcept;
 
-// Runs `call` on the handle's object and returns what it returns; the zero of R when there is
-// no object or the call throws.
+// The result code of an operation that reached no object or whose member failed.
+inline constexpr int kOperationFailed = -1;
+
+// Runs `call` on the handle's object and returns what it returns; `failed`, after the error
+// line, when there is no object or the call throws.
 template <class R, class Call>
-R guarded(void** handle, const char* function, Call&& call) noexcept {
+R guarded(void** handle, const char* function, Call&& call, R failed = R{}) noexcept {
     classic_interface* object = objectOf(handle);
-    if (object == nullptr) return R{};
+    if (object == nullptr) {
+        reportFailure(function, handle == nullptr ? "null handle" : "the handle holds no object");
+        return failed;
+    }
     try {
         return call(*object);
     } catch (const std::exception& e) {
@@ -36,7 +43,7 @@ R guarded(void** handle, const char* function, Call&& call) noexcept {
     } catch (...) {
         reportFailure(function, "unknown exception");
     }
-    return R{};
+    return failed;
 }
 
 // The buffer and length functions of the text and byte shapes.
@@ -55,7 +62,8 @@ bool bytesArgument(const std::uint8_t* data, std::size_t length, std::vector<std
 
 // An operation: its result code. The member never throws; the guard is for the handle.
 inline int operation(void** handle, const char* function, int (classic_interface::*member)()) noexcept {
-    return guarded<int>(handle, function, [&](classic_interface& object) { return (object.*member)(); });
+    return guarded<int>(handle, function, [&](classic_interface& object) { return (object.*member)(); },
+                        kOperationFailed);
 }
 
 // MethodSupported and PropertySupported.

@@ -16,7 +16,11 @@
    operation reports it by its result code (also in ResultCode, its text in
    ResultCodeDescription); a getter, setter or irregular member that fails writes one error
    line on the log ("Get_Name: text"), stores nothing and returns zero, false or length 0.
-   A null handle, or one whose object is gone, does nothing and returns the same zero.
+   A NULL handle, or a handle whose cell holds no object, is such a failure too: an operation
+   then returns -1, any other function its zero, false or length 0 (writing nothing to the
+   buffer), and each writes one error line ("Beep: null handle", "Beep: the handle holds no
+   object"). Only c_classic_deinit takes NULL silently. A handle after c_classic_deinit is
+   freed memory, which no function can tell from a live one: never pass it.
 
    Types: bool is one byte; dates are long long seconds since 1970 (UTC); an enumeration
    crosses as int, the number of its enumerator.

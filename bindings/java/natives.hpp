@@ -3,9 +3,10 @@
 // turns a C++ exception into a Java one, and the bodies of the natives that the catalogue's
 // generator writes one line each for.
 //
-// A handle is a Java long holding the whole address of a classic_interface object. Handles are
-// not checked: the Java class classic_interface keeps its handle private and never passes one
-// it does not hold.
+// A handle is a Java long holding the whole address of a classic_interface object. The handle 0
+// raises NullPointerException, since classic_orvantaJNI is public and 0 is what a careless
+// caller passes; any other handle is taken on trust: the Java class classic_interface keeps
+// its handle private and never passes one it does not hold.
 #include <jni.h>
 
 #include <cstdint>
@@ -49,21 +50,35 @@ auto guarded(JNIEnv* env, Body&& body) noexcept -> decltype(body()) {
     if constexpr (!std::is_void_v<Result>) return Result{};
 }
 
+// Runs `body` on the object of a member native's handle, guarded. The handle 0 raises
+// NullPointerException("null handle") before anything else is read or called, and the native
+// returns its zero value.
+template <class Body>
+auto onObject(JNIEnv* env, jlong handle, Body&& body) noexcept -> decltype(body(object(handle))) {
+    using Result = decltype(body(object(handle)));
+    if (handle == 0) {
+        throwJavaException(env, kNullPointerException, "null handle");
+        if constexpr (!std::is_void_v<Result>) return Result{};
+        else return;
+    }
+    return guarded(env, [&] { return body(object(handle)); });
+}
+
 // An operation: its result code, never an exception (the member catches its own failures).
 template <int (classic_interface::*Member)()>
 jint operation(JNIEnv* env, jlong handle) noexcept {
-    return guarded(env, [&] { return static_cast<jint>((object(handle).*Member)()); });
+    return onObject(env, handle, [](classic_interface& o) { return static_cast<jint>((o.*Member)()); });
 }
 
 // The irregular members always fail with not-supported; their natives raise RuntimeException.
 template <bool (classic_interface::*Member)()>
 jboolean irregularFlag(JNIEnv* env, jlong handle) noexcept {
-    return guarded(env, [&] { return static_cast<jboolean>((object(handle).*Member)() ? JNI_TRUE : JNI_FALSE); });
+    return onObject(env, handle, [](classic_interface& o) { return static_cast<jboolean>((o.*Member)() ? JNI_TRUE : JNI_FALSE); });
 }
 
 template <void (classic_interface::*Member)(int)>
 void irregularValue(JNIEnv* env, jlong handle, jint value) noexcept {
-    guarded(env, [&] { (object(handle).*Member)(value); });
+    onObject(env, handle, [&](classic_interface& o) { (o.*Member)(value); });
 }
 
 using LogFunction = void (*)(const std::string& line);
@@ -79,14 +94,12 @@ inline void setLogCallback(JNIEnv* env, jlong address) noexcept {
 // change or destroy its own as soon as the native returns.
 template <void (classic_interface::*Member)(PropertyCallback)>
 void setPropertyCallback(JNIEnv* env, jlong handle, jlong address) noexcept {
-    if (address == 0) {
-        throwJavaException(env, kNullPointerException, "Attempt to dereference null std::function< void (std::string const &) >");
-        return;
-    }
-    guarded(env, [&] {
+    onObject(env, handle, [&](classic_interface& o) {
+        if (address == 0)
+            return throwJavaException(env, kNullPointerException, "Attempt to dereference null std::function< void (std::string const &) >");
         // The heap copy lives for the length of the call, owned by its holder.
         const auto copy = std::make_unique<PropertyCallback>(*reinterpret_cast<const PropertyCallback*>(static_cast<std::uintptr_t>(address)));
-        (object(handle).*Member)(*copy);
+        (o.*Member)(*copy);
     });
 }
 

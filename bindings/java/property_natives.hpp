@@ -1,7 +1,7 @@
 #pragma once
-// The bodies of the getter and setter natives, one per Java type of a property value. A null
-// object value raises NullPointerException before the member is called, so the property keeps
-// its value and no trace line is written.
+// The bodies of the getter and setter natives, one per Java type of a property value. The handle
+// 0, and then a null object value, raise NullPointerException before the member is called, so
+// the property keeps its value and no trace line is written.
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,7 +23,7 @@ struct SetterValue<void (classic_interface::*)(Value)> {
 // int, enumeration, unsigned int (zero-extended), long long, bool and double getters.
 template <class JavaType, auto Getter>
 JavaType getNumber(JNIEnv* env, jlong handle) noexcept {
-    return guarded(env, [&] { return static_cast<JavaType>((object(handle).*Getter)()); });
+    return onObject(env, handle, [](classic_interface& o) { return static_cast<JavaType>((o.*Getter)()); });
 }
 
 // The same setters: an unsigned int keeps the low 32 bits of the long, a boolean is true when
@@ -31,21 +31,21 @@ JavaType getNumber(JNIEnv* env, jlong handle) noexcept {
 template <auto Setter, class JavaType>
 void setNumber(JNIEnv* env, jlong handle, JavaType value) noexcept {
     using Value = typename SetterValue<decltype(Setter)>::type;
-    guarded(env, [&] { (object(handle).*Setter)(static_cast<Value>(value)); });
+    onObject(env, handle, [&](classic_interface& o) { (o.*Setter)(static_cast<Value>(value)); });
 }
 
 template <auto Getter>
 jobject getDate(JNIEnv* env, jlong handle) noexcept {
-    return guarded(env, [&] { return toJavaDate(env, (object(handle).*Getter)()); });
+    return onObject(env, handle, [&](classic_interface& o) { return toJavaDate(env, (o.*Getter)()); });
 }
 
 // A setter of a value that a Java object carries: `from` reads it, raising when it cannot.
 template <auto Setter, class Value>
 void setFromObject(JNIEnv* env, jlong handle, jobject carrier, const char* nullText, bool (*from)(JNIEnv*, jobject, Value&)) noexcept {
-    if (carrier == nullptr) return throwJavaException(env, kNullPointerException, nullText);
-    guarded(env, [&] {
+    onObject(env, handle, [&](classic_interface& o) {
+        if (carrier == nullptr) return throwJavaException(env, kNullPointerException, nullText);
         Value value{};
-        if (from(env, carrier, value)) (object(handle).*Setter)(value);
+        if (from(env, carrier, value)) (o.*Setter)(value);
     });
 }
 
@@ -56,7 +56,7 @@ void setDate(JNIEnv* env, jlong handle, jobject date) noexcept {
 
 template <auto Getter>
 jobject getBigInteger(JNIEnv* env, jlong handle) noexcept {
-    return guarded(env, [&] { return toJavaBigInteger(env, (object(handle).*Getter)()); });
+    return onObject(env, handle, [&](classic_interface& o) { return toJavaBigInteger(env, (o.*Getter)()); });
 }
 
 template <auto Setter>
@@ -66,24 +66,28 @@ void setBigInteger(JNIEnv* env, jlong handle, jobject number) noexcept {
 
 template <auto Getter>
 jbyteArray getBytes(JNIEnv* env, jlong handle) noexcept {
-    return guarded(env, [&] { return toJavaBytes(env, (object(handle).*Getter)()); });
+    return onObject(env, handle, [&](classic_interface& o) { return toJavaBytes(env, (o.*Getter)()); });
 }
 
 template <auto Setter>
 void setBytes(JNIEnv* env, jlong handle, jbyteArray array) noexcept {
-    if (array == nullptr) return throwJavaException(env, kNullPointerException, "null std::vector<uint8_t> &");
-    guarded(env, [&] { (object(handle).*Setter)(fromJavaBytes(env, array)); });
+    onObject(env, handle, [&](classic_interface& o) {
+        if (array == nullptr) return throwJavaException(env, kNullPointerException, "null std::vector<uint8_t> &");
+        (o.*Setter)(fromJavaBytes(env, array));
+    });
 }
 
 template <auto Getter>
 jstring getString(JNIEnv* env, jlong handle) noexcept {
-    return guarded(env, [&] { return javaFromUtf8(env, (object(handle).*Getter)()); });
+    return onObject(env, handle, [&](classic_interface& o) { return javaFromUtf8(env, (o.*Getter)()); });
 }
 
 template <auto Setter>
 void setString(JNIEnv* env, jlong handle, jstring text) noexcept {
-    if (text == nullptr) return throwJavaException(env, kNullPointerException, "null string");
-    guarded(env, [&] { (object(handle).*Setter)(utf8FromJava(env, text)); });
+    onObject(env, handle, [&](classic_interface& o) {
+        if (text == nullptr) return throwJavaException(env, kNullPointerException, "null string");
+        (o.*Setter)(utf8FromJava(env, text));
+    });
 }
 
 }  // namespace orvanta_jni

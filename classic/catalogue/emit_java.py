@@ -165,8 +165,9 @@ def export_names(natives):
 def emit_native_class(head, natives):
     out = ["// " + head[3:], "package {};\n\n".format(PACKAGE),
            "/**\n * Every native of the classic_orvanta library. A member native takes the handle of an object\n",
-           " * and the Java object that holds it; the handle is not checked, so a wrong one crashes the\n",
-           " * virtual machine. Use {} instead, which never lets its handle out.\n */\n".format(HOLDER_CLASS),
+           " * and the Java object that holds it; the handle 0 raises NullPointerException and touches\n",
+           " * nothing, any other handle is not checked, so a wrong one crashes the virtual machine. Use\n",
+           " * {} instead, which never lets its handle out.\n */\n".format(HOLDER_CLASS),
            "public final class {} {{\n".format(NATIVE_CLASS),
            "    static {{\n        System.loadLibrary(\"{}\");\n    }}\n\n".format(LIBRARY),
            "    private {}() {{\n    }}\n\n".format(NATIVE_CLASS)]

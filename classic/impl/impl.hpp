@@ -159,6 +159,8 @@ public:
     // Names written since the last operation ended; grows only while tracking is on.
     std::unordered_set<std::string, NameHash, std::equal_to<>> touchedNames;
     std::shared_ptr<spdlog::logger> logger;
+    // Made from ConnectionURI by Connect alone; before it and after Disconnect a stand-in whose
+    // transport never opens, so no command reaches a register the application did not name.
     std::unique_ptr<orvanta::ZelmorFiscalPrinter> device;
 
 #include "catalogue/impl_records.inc"

@@ -4,6 +4,7 @@
 
 #include "device/protocol/protocol_v1.hpp"
 #include "tools/codepage/code_pages.hpp"
+#include "tools/io/stub_io_layer.hpp"
 #include "tools/log/logger.hpp"
 
 namespace orvanta {
@@ -11,7 +12,7 @@ namespace orvanta {
 std::string toDeviceText(std::string_view utf8) { return ventrix::utf8ToCp1251Marked(utf8, '?'); }
 
 NativeFiscalPrinter::NativeFiscalPrinter()
-    : NativeFiscalPrinter(std::make_unique<ProtocolV1>(ventrix::IoLayer::createFromURI(std::string(kDefaultConnectionUri)))) {}
+    : NativeFiscalPrinter(std::make_unique<ProtocolV1>(std::make_unique<ventrix::StubIoLayer>())) {}
 
 NativeFiscalPrinter::NativeFiscalPrinter(std::unique_ptr<PrinterProtocol> protocol, bool connectNow,
                                          std::uint32_t password)

@@ -32,9 +32,6 @@ class logger;
 
 namespace orvanta {
 
-// The connection of a facade made without one: the first serial port, nothing opened.
-inline constexpr std::string_view kDefaultConnectionUri = "serial://COM1?timeout=30000&baudrate=115200";
-
 // UTF-8 to the register's Windows-1251 for a text field. A character the code page lacks
 // (emoji included) and a byte that starts no UTF-8 character each become "?", so the
 // register prints what it can and the reader sees where something was lost; a character cut
@@ -49,8 +46,10 @@ public:
     using CloseSums = CloseCheckExtendedCommand::Sums;  // 16 amounts of 5 bytes
     using AuthorizationBlock = AuthorizeToFnCommand::Block;
 
-    // A facade over no open link yet: a serial transport on the first port at 115200 baud
-    // under the byte framing with its default timeouts.
+    // A facade over no link at all: the transport that never opens, under the byte framing.
+    // It stands in where the application has named no connection, so that nothing, the
+    // reconnect rule included, reaches a register it did not name; every command fails with
+    // -1 at once.
     NativeFiscalPrinter();
     // Takes the protocol over; connects at once when asked (a failed connection leaves a
     // facade that is simply not connected). `password` is the one every password command

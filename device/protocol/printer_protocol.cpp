@@ -123,6 +123,10 @@ int PrinterProtocol::runTransfer(const BaseCommand& command, CommandScope& scope
     return answer.result;
 }
 
+void PrinterProtocol::refuseUnconnected(const BaseCommand& command) {
+    logger_->error("command {:X} not sent: no connection", command.code());
+}
+
 void PrinterProtocol::recordExchange(const BaseCommand& command, std::int32_t result, std::int64_t elapsedMs) {
     if (!exchangeLinesOn()) return;
     const auto language = currentLanguage();

@@ -131,6 +131,8 @@ private:
 
     // Writes the exchange line and counts the exchange (CommandScope's end).
     void recordExchange(const BaseCommand& command, std::int32_t result, std::int64_t elapsedMs);
+    // The line of a command that is not sent because the link is down: the caller sees only -1.
+    void refuseUnconnected(const BaseCommand& command);
     int runTransfer(const BaseCommand& command, CommandScope& scope, BaseResponse& answer);
 
     std::unique_ptr<ventrix::IoLayer> transport_;
@@ -156,7 +158,11 @@ Response PrinterProtocol::send(const BaseCommand& command) {
     ByteStream& stream = exchange.get();
     stream.reset(false);
     CommandScope scope(command, *this, answer, getCommandTimeout(command.code()), stream);
-    if (!isConnected() || runTransfer(command, scope, answer) != 0) return answer;
+    if (!isConnected()) {
+        refuseUnconnected(command);
+        return answer;
+    }
+    if (runTransfer(command, scope, answer) != 0) return answer;
     try {
         answer = decodeAnswer<Response>(stream, command);
     } catch (const Exception& e) {

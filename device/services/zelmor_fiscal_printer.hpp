@@ -24,7 +24,9 @@ namespace orvanta {
 
 class ZelmorFiscalPrinter final : public DeviceContext {
 public:
-    // Over a facade on the first serial port, not connected.
+    // Over a facade whose transport never opens: the stand-in of an interface before its first
+    // Connect and after Disconnect. Reconnecting finds nothing to open, so every command fails
+    // with -1 at once.
     ZelmorFiscalPrinter();
     // Takes the facade over (never null) and becomes its protocol's device context. Connects
     // nothing, and leaves the facade its own password until a password is set. `uri` names

@@ -259,11 +259,12 @@ TEST_F(CHandle, EveryStandardSettablePropertyRoundTripsThroughItsCFunctions) {
     for (const auto& row : kRows) EXPECT_EQ(row.roundTrip(handle, ++i), "") << row.name;
 }
 
-// A handle whose cell holds no object calls nothing and gives each shape's zero.
-TEST(CEmptyCell, EveryShapeGivesItsZeroAndWritesNothing) {
+// A handle whose cell holds no object calls nothing: an operation fails with -1, every other
+// shape gives its zero and writes nothing.
+TEST(CEmptyCell, EveryShapeFailsAndWritesNothing) {
     void* cell = nullptr;
     void** empty = &cell;
-    EXPECT_EQ(Beep(empty), 0);
+    EXPECT_EQ(Beep(empty), -1);
     EXPECT_EQ(Get_ResultCode(empty), 0);
     EXPECT_EQ(Get_DocumentNumber(empty), 0u);
     EXPECT_EQ(Get_Quantity(empty), 0.0);

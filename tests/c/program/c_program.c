@@ -94,14 +94,22 @@ static void basics(void) {
     CHECK(holds(&byF, "[E] SetFieldMinValue: "));
     CHECK(Get_ResultCode(first) == -12);
 
-    /* A null handle calls nothing and gives the zero of each shape. */
-    CHECK(Beep(NULL) == 0);
+    /* A null handle calls nothing and fails: an operation with -1, every other shape with its
+       zero, each with its error line; only c_classic_deinit takes it silently. */
+    forget(&byF);
+    CHECK(Beep(NULL) == -1);
     CHECK(Get_ResultCode(NULL) == 0);
     CHECK(Get_ResultCodeDescription(NULL, text, sizeof text) == 0);
     CHECK(MethodSupported(NULL) == false);
     Set_Password(NULL, 30);
     setPropertyChangedCallback(NULL, NULL);
+    CHECK(holds(&byF, "[E] Beep: null handle"));
+    CHECK(holds(&byF, "[E] Get_ResultCodeDescription: null handle"));
+    CHECK(holds(&byF, "[E] Set_Password: null handle"));
+    CHECK(holds(&byF, "[E] setPropertyChangedCallback: null handle"));
+    forget(&byF);
     c_classic_deinit(NULL);
+    CHECK(!holds(&byF, "c_classic_deinit"));
 
     c_classic_deinit(unnamed);
     c_classic_deinit(empty);

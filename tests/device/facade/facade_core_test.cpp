@@ -7,7 +7,7 @@
 #include "tests/support/subprocess.hpp"
 #include "tests/support/test_certs.hpp"
 #include "tests/tools/io/silent_resolver.hpp"
-#include "tools/io/serial_io.hpp"
+#include "tools/io/stub_io_layer.hpp"
 #include "tools/io/tcp_socket_io.hpp"
 #include "tools/tls/ssl_socket_io.hpp"
 
@@ -228,15 +228,16 @@ TEST(FacadeConnect, ConnectingAtConstructionLeavesAFailedFacadeUsable) {
     EXPECT_EQ(printer.readShortStatus().result, -1);
 }
 
-TEST(FacadeConnect, TheDefaultFacadeIsASerialPortLeftClosed) {
+// Made without a connection, a facade reaches nothing: not even connecting opens a port.
+TEST(FacadeConnect, TheDefaultFacadeStandsOnTheTransportThatNeverOpens) {
     NativeFiscalPrinter printer;
-    auto* serial = dynamic_cast<ventrix::SerialIO*>(printer.getProtocol()->transport());
-    ASSERT_NE(serial, nullptr);
-    EXPECT_EQ(serial->getOption("baudrate"), 115200);
-    EXPECT_FALSE(serial->isOpen());
+    auto* transport = printer.getProtocol()->transport();
+    ASSERT_NE(dynamic_cast<ventrix::StubIoLayer*>(transport), nullptr);
+    EXPECT_EQ(printer.beep().result, -1);
+    EXPECT_EQ(printer.connect().result, -1);
+    EXPECT_FALSE(transport->isOpen());
     EXPECT_EQ(printer.beep().result, -1);
     EXPECT_EQ(printer.getPassword(), kDefaultSysAdminPassword);
-    EXPECT_FALSE(serial->isOpen());
 }
 
 TEST(FacadePassword, EveryCommandCarriesTheCurrentPassword) {

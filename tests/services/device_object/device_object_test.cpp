@@ -7,9 +7,13 @@
 
 #include "device/protocol/protocol_v1.hpp"
 #include "tests/support/emulated_device.hpp"
+#include "tests/support/log_lines.hpp"
+#include "tools/io/stub_io_layer.hpp"
 
 namespace orvanta::test {
 namespace {
+
+static const bool caught = testsupport::LogLines::catchAll();
 
 constexpr std::uint16_t kBeep = 0x13;
 
@@ -40,14 +44,28 @@ INSTANTIATE_TEST_SUITE_P(Roads, DeviceObjectOn,
                                            Road{"V2Pty", emu::Framing::V2, Port::Pty}),
                          roadName);
 
-TEST(DeviceObjectDefault, StandsForTheFirstSerialPortUnderTheByteFramingUnconnected) {
+TEST(DeviceObjectDefault, StandsOnTheTransportThatNeverOpensUnderTheByteFramingUnconnected) {
     ZelmorFiscalPrinter device;
     const auto& protocol = device.nativePrinter()->getProtocol();
     EXPECT_NE(dynamic_cast<ProtocolV1*>(protocol.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ventrix::StubIoLayer*>(protocol->transport()), nullptr);
     EXPECT_FALSE(protocol->isConnected());
     EXPECT_EQ(protocol->context().device, &device);
     EXPECT_EQ(device.getUserKind(), kSysAdmin);
     EXPECT_FALSE(device.getReconnectPort());
+}
+
+// The reconnect rule finds nothing to open: each command tries, fails at once and says why.
+TEST(DeviceObjectDefault, ReconnectingFindsNothingAndEveryCommandFails) {
+    ZelmorFiscalPrinter device;
+    device.setReconnectPort(true);
+    testsupport::LogLines::clear();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(device.nativePrinter()->beep().result, -1);
+        EXPECT_FALSE(device.nativePrinter()->getProtocol()->isConnected());
+    }
+    EXPECT_EQ(testsupport::LogLines::count("Connection not established"), 4u);
+    EXPECT_EQ(testsupport::LogLines::count("command 13 not sent: no connection"), 2u);
 }
 
 TEST(DeviceObjectUri, TextsThatAreNoUriAreRefusedBeforeAnyTransport) {
