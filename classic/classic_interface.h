@@ -46,6 +46,12 @@ public:
     classic_interface(const classic_interface&) = delete;
     classic_interface& operator=(const classic_interface&) = delete;
 
+    // Connect opens the connection that ConnectionURI names and replaces the device object.
+    // Over the packet framing (protocol=v2) a repeated failed call is answered from the
+    // register's memory by sequence number; that numbering is the register's and holds for one
+    // host at a time, since the register keeps one last number for all its connections: objects
+    // or programs sharing one register over it can take each other's answers. Give each
+    // register one object (or one program), or use the byte framing.
 #include "interface_operations.inc"
 
 #include "interface_properties.inc"
