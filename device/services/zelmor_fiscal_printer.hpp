@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "device/protocol/device_context.hpp"
 #include "device/protocol/native_fiscal_printer.hpp"
 #include "device/services/archive/archive_document.hpp"
+#include "device/services/archive/document_transfer.hpp"
 #include "device/services/ofd/fdo_sender_service.hpp"
 #include "device/services/ofd/ofd_round_gate.hpp"
 #include "device/services/receipt/receipt_model.hpp"
@@ -109,6 +111,15 @@ public:
     ArchiveDocument readDocument(std::uint32_t number, bool withTicket);
     // The document's TLVs as the children of an STLV whose tag is the document type.
     std::unique_ptr<tlv::Stlv> readDocumentTLV(std::uint32_t number);
+    // The application's own reading of a document, block by block: a request the storage
+    // takes starts a transfer that each block read is judged against (DocumentTransfer)
+    // until the document ends whole or fails, and the answers come back for the caller to
+    // judge as usual. Blocks read without such a transfer pass as they come. The storage hands
+    // out one transfer at a time, so a registration requisite's request and the device
+    // object's own reads end the application's.
+    FsDocTLVRequestCommand::Fields requestDocumentTLV(std::uint32_t number);
+    FsDocTLVReadCommandFields readDocumentTLVBlock();
+    FsDocTLVReadCommandFields requestRegistrationTLV(std::uint8_t registration, std::uint16_t tag);
     // The "CRPT" file image of the list (see archive_document.hpp); needs no register.
     static void createBinaryArchive(std::vector<std::uint8_t>& out, const ArchiveOptions& options,
                                     const ArchiveList& list);
@@ -157,6 +168,8 @@ private:
     std::unique_ptr<DeviceTables> tables_;
     // Read and written under the protocol lock, which the 0x6B exchange takes anyway.
     std::unordered_map<std::int32_t, std::string> errorTexts_;
+    // The application's document transfer, under the protocol lock.
+    std::optional<DocumentTransfer> documentTransfer_;
     OfdRoundGate ofdRounds_;
     // Declared last so that it goes first: its worker uses everything above.
     std::unique_ptr<FDOSenderService> ofdSender_;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "classic/impl/impl.hpp"
 #include "classic/impl/property_override.hpp"
 #include "device/protocol/byte_stream.hpp"
@@ -19,7 +21,7 @@
 
 namespace {
 
-// How much of BarCode the register's barcode takes.
+// The digits of the number the register's barcode takes; it adds the check digit itself.
 constexpr std::size_t kBarcodeDigits = 12;
 // What one 0xDD block carries.
 constexpr std::size_t kBlockBytes = 64;
@@ -40,14 +42,29 @@ std::uint8_t alignmentCode(std::int32_t alignment) {
     return kAlignmentCodes[alignment];
 }
 
-// The leading digits as the standard conversion reads them (blanks first, stopping at the
-// first non-digit). A minus sign would wrap into an enormous number: refused like any other
+// The register draws an EAN-13 of a number of up to 12 digits and its own check digit. The
+// number is the leading digits as the standard conversion reads them (blanks first, stopping
+// at the first non-digit); a 13th digit is taken for the check digit the caller expects, so a
+// wrong one, or more digits than the bars hold, is refused rather than printed as another
+// product's number. A minus sign would wrap into an enormous number: refused like any other
 // text without digits.
 std::uint64_t barcodeNumber(const std::string& barcode) {
-    const std::string digits = barcode.substr(0, kBarcodeDigits);
-    const auto start = digits.find_first_not_of(" \t\n\v\f\r");
-    if (start != std::string::npos && digits[start] == '-') throw std::invalid_argument("barcode starts with a minus sign");
-    return std::stoull(digits);
+    const auto start = barcode.find_first_not_of(" \t\n\v\f\r");
+    if (start != std::string::npos && barcode[start] == '-') throw std::invalid_argument("barcode starts with a minus sign");
+    const auto first = start != std::string::npos && barcode[start] == '+' ? start + 1 : start;
+    const auto end = first == std::string::npos ? first : barcode.find_first_not_of("0123456789", first);
+    const std::string digits = first == std::string::npos ? std::string() : barcode.substr(first, end - first);
+    if (digits.size() > kBarcodeDigits + 1)
+        throw orvanta::barcodes::BarcodeException("EAN-13 takes 12 digits, or 13 with their check digit: " + digits);
+    if (digits.size() == kBarcodeDigits + 1) {
+        int sum = 0;
+        for (std::size_t i = 0; i < kBarcodeDigits; ++i) sum += (digits[i] - '0') * (i % 2 == 0 ? 1 : 3);
+        const char expected = static_cast<char>('0' + (10 - sum % 10) % 10);
+        if (digits.back() != expected)
+            throw orvanta::barcodes::BarcodeException(
+                fmt::format("invalid check digit '{}' of {}, expecting '{}'", digits.back(), digits, expected));
+    }
+    return std::stoull(digits.substr(0, kBarcodeDigits));
 }
 
 // A block the upload command takes no such (numbered past its limit, or longer than a block)

@@ -15,27 +15,27 @@
 // Starts a document's transfer; its blocks come with FNReadFiscalDocumentTLV, so what an
 // earlier document left in TLVData goes.
 void classic_interface::Impl::FNRequestFiscalDocumentTLV() {
-    const auto answer =
-        device->nativePrinter()->fsDocTLVRequest(static_cast<std::uint32_t>(DocumentNumber.get()));
+    const auto answer = device->requestDocumentTLV(static_cast<std::uint32_t>(DocumentNumber.get()));
     processResult(answer);
     DocumentType.set(answer.documentType);
     DataLength.set(answer.dataLength);
     TLVData.set(std::vector<std::uint8_t>());
 }
 
-// One block, replacing the one before: the application joins them itself.
+// One block, replacing the one before: the application joins them itself. A document that
+// ends before the length its request announced, or runs past it, fails with -9.
 void classic_interface::Impl::FNReadFiscalDocumentTLV() {
-    auto answer = device->nativePrinter()->fsDocTLVRead();
+    auto answer = device->readDocumentTLVBlock();
     processResult(answer);
     TLVData.set(std::move(answer.tlv));
 }
 
 // The tag is checked first, so that it is the one named when both are out of range.
 void classic_interface::Impl::FNRequestRegistrationTLV() {
-    const auto& printer = device->nativePrinter();
+    device->nativePrinter();  // taken first: the reconnect rule runs even when a check fails
     const std::uint16_t tag = orvanta::checkedWordProperty(TagNumber, TagNumber.name());
     const std::uint8_t number = orvanta::checkedByteProperty(RegistrationNumber, RegistrationNumber.name());
-    auto answer = printer->fsGetRegTag(number, tag);
+    auto answer = device->requestRegistrationTLV(number, tag);
     processResult(answer);
     TLVData.set(std::move(answer.tlv));
 }

@@ -62,6 +62,7 @@ ArchiveList ZelmorFiscalPrinter::beginReadArchive() {
     doc.type = kRegistrationType;
     {
         const auto lock = nativePrinter()->getProtocol()->lock();
+        documentTransfer_.reset();
         const auto duration = nativePrinter()->getFsDuration();
         throwIfFailed(duration);
         const auto first = nativePrinter()->fsGetRegTag(duration.registrationsMade, kWholeDocument);
@@ -81,25 +82,17 @@ ArchiveList ZelmorFiscalPrinter::beginReadArchive() {
 ArchiveDocument ZelmorFiscalPrinter::readDocument(std::uint32_t number, bool withTicket) {
     ArchiveDocument doc;
     const auto lock = nativePrinter()->getProtocol()->lock();
+    documentTransfer_.reset();
     // A transfer left half-read (by another caller or a failed read) comes first.
     if (dataOutputPending(*this)) readRemainingBlocks(*this, nullptr);
     const auto head = nativePrinter()->fsDocTLVRequest(number);
     throwIfFailed(head);
     doc.type = static_cast<std::uint8_t>(head.documentType);
-    const std::size_t announced = head.dataLength;
-    // One block past the announced length tells a complete document: the storage refuses it.
-    while (doc.bytes.size() <= announced) {
+    DocumentTransfer transfer(number, head.dataLength);
+    for (;;) {
         const auto block = nativePrinter()->fsDocTLVRead();
-        if (block.result != 0) {
-            if (doc.bytes.size() == announced) break;
-            throwIfFailed(block);
-        }
-        if (block.tlv.empty()) break;
+        if (!transfer.takes(block)) break;
         doc.bytes.insert(doc.bytes.end(), block.tlv.begin(), block.tlv.end());
-        if (doc.bytes.size() > announced)
-            throw OutOfRangeException(fmt::format("document {}: the fiscal storage handed out more than the {} bytes "
-                                                  "it announced",
-                                                  number, announced));
     }
     doc.length = static_cast<std::uint16_t>(doc.bytes.size());
     if (withTicket) {
@@ -128,6 +121,40 @@ std::unique_ptr<tlv::Stlv> ZelmorFiscalPrinter::readDocumentTLV(std::uint32_t nu
     auto document = std::make_unique<tlv::Stlv>(doc.type);
     for (auto& item : parsed(doc.bytes)) document->add(std::move(item));
     return document;
+}
+
+FsDocTLVRequestCommand::Fields ZelmorFiscalPrinter::requestDocumentTLV(std::uint32_t number) {
+    const auto lock = nativePrinter()->getProtocol()->lock();
+    documentTransfer_.reset();
+    auto head = nativePrinter()->fsDocTLVRequest(number);
+    if (head.result == 0) documentTransfer_.emplace(number, head.dataLength);
+    return head;
+}
+
+FsDocTLVReadCommandFields ZelmorFiscalPrinter::readDocumentTLVBlock() {
+    const auto lock = nativePrinter()->getProtocol()->lock();
+    auto block = nativePrinter()->fsDocTLVRead();
+    if (!documentTransfer_) return block;
+    // A refusal ends the transfer; the caller judges it as any other refused command.
+    if (block.result != 0) {
+        documentTransfer_.reset();
+        return block;
+    }
+    bool more = false;
+    try {
+        more = documentTransfer_->takes(block);
+    } catch (...) {
+        documentTransfer_.reset();
+        throw;
+    }
+    if (!more) documentTransfer_.reset();
+    return block;
+}
+
+FsDocTLVReadCommandFields ZelmorFiscalPrinter::requestRegistrationTLV(std::uint8_t registration, std::uint16_t tag) {
+    const auto lock = nativePrinter()->getProtocol()->lock();
+    documentTransfer_.reset();
+    return nativePrinter()->fsGetRegTag(registration, tag);
 }
 
 void ZelmorFiscalPrinter::createBinaryArchive(std::vector<std::uint8_t>& out, const ArchiveOptions& options,

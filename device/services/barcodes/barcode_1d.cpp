@@ -4,7 +4,9 @@
 #include <array>
 #include <climits>
 #include <optional>
+#include <string_view>
 
+#include <fmt/format.h>
 #include <zint.h>
 
 #include "device/protocol/bits.hpp"
@@ -16,10 +18,16 @@ namespace {
 
 using Data = std::vector<std::uint8_t>;
 
-// What the bars carry must be the data as given: each type checks that its symbology takes the
-// data unchanged and names the zint symbology that encodes it, or refuses with a text that says
-// why. Characters a symbology has no bars for at all are zint's to refuse, in its own words.
+// What the bars carry must be the data as given. Each type names its symbology's character set,
+// so that a character the bars would not carry as it is (outside the set, or one zint would
+// change, as Code 39's lower case into capitals) is refused by name before zint sees it; then
+// the symbology checks what else it needs of the data and names the zint symbology that
+// encodes it.
 struct Symbology {
+    const char* name;
+    bool (*holds)(std::uint8_t c);
+    // The set as the refusal describes it.
+    const char* set;
     int (*forData)(const Data& data);
     // The text under the bars is zint's: the data with the check digit the bars carry too.
     bool textFromBars;
@@ -28,24 +36,70 @@ struct Symbology {
 std::string textOf(const Data& data) { return std::string(data.begin(), data.end()); }
 bool digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+bool ascii(std::uint8_t c) { return c < 0x80; }
+bool code39Character(std::uint8_t c) {
+    return digit(c) || (c >= 'A' && c <= 'Z') || std::string_view(" -.$/+%").find(static_cast<char>(c)) != std::string_view::npos;
+}
+bool eanCharacter(std::uint8_t c) { return digit(c) || c == '+'; }
+
+// The bytes of the UTF-8 character that starts at `at`; 0 when none starts there. The second
+// byte's range shuts out overlong forms, surrogates and code points past U+10FFFF.
+std::size_t utf8Length(const Data& data, std::size_t at) {
+    struct Lead {
+        std::uint8_t first, last;
+        std::size_t length;
+        std::uint8_t secondLow, secondHigh;
+    };
+    static constexpr std::array<Lead, 8> kLeads{{{0xC2, 0xDF, 2, 0x80, 0xBF},
+                                                 {0xE0, 0xE0, 3, 0xA0, 0xBF},
+                                                 {0xE1, 0xEC, 3, 0x80, 0xBF},
+                                                 {0xED, 0xED, 3, 0x80, 0x9F},
+                                                 {0xEE, 0xEF, 3, 0x80, 0xBF},
+                                                 {0xF0, 0xF0, 4, 0x90, 0xBF},
+                                                 {0xF1, 0xF3, 4, 0x80, 0xBF},
+                                                 {0xF4, 0xF4, 4, 0x80, 0x8F}}};
+    const std::uint8_t lead = data[at];
+    if (lead < 0x80) return 1;
+    const auto found = std::find_if(kLeads.begin(), kLeads.end(), [&](const Lead& l) { return lead >= l.first && lead <= l.last; });
+    if (found == kLeads.end() || at + found->length > data.size()) return 0;
+    if (data[at + 1] < found->secondLow || data[at + 1] > found->secondHigh) return 0;
+    for (std::size_t k = 2; k < found->length; ++k)
+        if (data[at + k] < 0x80 || data[at + k] > 0xBF) return 0;
+    return found->length;
+}
+
+// The first character the set does not hold, named as the caller wrote it: a printable
+// character as itself, anything else (a control, a byte of no UTF-8 character) by its byte,
+// so that the refusal stays readable, valid text.
+void refuseCharactersOutside(const Symbology& symbology, const Data& data) {
+    std::size_t character = 1;
+    for (std::size_t at = 0; at < data.size(); ++character) {
+        const std::size_t length = utf8Length(data, at);
+        if (length == 1 && symbology.holds(data[at])) {
+            ++at;
+            continue;
+        }
+        const bool printable = length > 1 || (length == 1 && data[at] >= 0x20 && data[at] != 0x7F);
+        const std::string named = printable ? "'" + std::string(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                data.begin() + static_cast<std::ptrdiff_t>(at + length)) + "'"
+                                            : fmt::format("byte 0x{:02X}", data[at]);
+        throw BarcodeException(fmt::format("{} takes {} only, not {} (character {})", symbology.name, symbology.set,
+                                           named, character));
+    }
+}
+
 int code128(const Data&) { return BARCODE_CODE128; }
 int code128SetB(const Data&) { return BARCODE_CODE128B; }
-
-// zint would print lower case letters as capitals, under a text that still says lower case.
-int code39(const Data& data) {
-    if (std::any_of(data.begin(), data.end(), [](std::uint8_t c) { return c >= 'a' && c <= 'z'; }))
-        throw BarcodeException("Code 39 has no lower case letters: " + textOf(data));
-    return BARCODE_CODE39;
-}
+int code39(const Data&) { return BARCODE_CODE39; }
 
 // EAN-8 from 7 digits and EAN-13 from 12, zint adding the check digit; 8 and 13 digits bring
 // their own, which zint checks. Other counts zint would pad with zeros into another number, or
 // take for an add-on alone; an add-on after '+' must be 2 or 5 digits for the same reason.
 int ean(const Data& data) {
-    if (!std::all_of(data.begin(), data.end(), [](std::uint8_t c) { return digit(c) || c == '+'; })) return BARCODE_EANX;
     const auto plus = std::find(data.begin(), data.end(), '+');
     const auto digits = static_cast<std::size_t>(plus - data.begin());
-    const bool addOnFits = plus == data.end() || data.end() - plus == 3 || data.end() - plus == 6;
+    const bool addOnFits = plus == data.end() || ((data.end() - plus == 3 || data.end() - plus == 6) &&
+                                                  std::all_of(plus + 1, data.end(), digit));
     constexpr std::array<std::size_t, 4> kLengths{7, 8, 12, 13};
     if (std::find(kLengths.begin(), kLengths.end(), digits) == kLengths.end() || !addOnFits)
         throw BarcodeException("EAN takes 7 or 12 digits, or 8 or 13 with their check digit, and after a '+' 2 or 5: " +
@@ -53,10 +107,16 @@ int ean(const Data& data) {
     return digits == 8 || digits == 13 ? BARCODE_EANX_CHK : BARCODE_EANX;
 }
 
+// Code 128 has a set for every ASCII character, the controls included, and reaches past ASCII
+// only by shifting into Latin-1, which is not what a UTF-8 text means.
+constexpr Symbology kCode128{"Code 128", ascii, "ASCII", code128, false};
+constexpr Symbology kCode128SetB{"Code 128", ascii, "ASCII", code128SetB, false};
+constexpr Symbology kCode39{"Code 39", code39Character, "digits, upper case letters, space and -.$/+%", code39, false};
+constexpr Symbology kEan{"EAN", eanCharacter, "digits and a '+' before an add-on", ean, true};
+
 // Each barcode type's symbology; types 3 and 6 and above have none.
 constexpr std::array<std::optional<Symbology>, Barcode1D::kTypeLimit> kSymbologies{
-    Symbology{code128, false}, Symbology{code128SetB, false}, Symbology{code128, false}, std::nullopt,
-    Symbology{code39, false},  Symbology{ean, true}};
+    kCode128, kCode128SetB, kCode128, std::nullopt, kCode39, kEan};
 
 const std::optional<Symbology>& symbologyOf(std::uint32_t type) {
     static const std::optional<Symbology> kNone;
@@ -101,6 +161,7 @@ void Barcode1D::encode() {
     if (!symbology) throw OutOfRangeException("unknown 1D barcode type");
     // A symbol that was encoded before keeps its rows unless cleared; its settings stay.
     ZBarcode_Clear(symbol_.get());
+    refuseCharactersOutside(*symbology, data_);
     symbol_->symbology = symbology->forData(data_);
     if (data_.size() > static_cast<std::size_t>(INT_MAX)) throw BarcodeException("Input too long");
     // Warnings count as refusals too: a barcode zint had to alter is not the one asked for.

@@ -63,9 +63,9 @@ public:
     void renderWith(receipt::IRenderer& renderer) override;
 
     // Fails with -9 "unknown 1D barcode type" for a type without a symbology, with
-    // BarcodeException for data the symbology cannot carry as given (lower case in Code 39, an
-    // EAN of another number of digits, a wrong check digit) and anything zint refuses or warns
-    // about.
+    // BarcodeException for data the symbology cannot carry as given (a character outside its
+    // set, named; an EAN of another number of digits, a wrong check digit) and anything zint
+    // refuses or warns about.
     void encode() override;
     std::uint32_t width() override;
     std::uint32_t height() override;

@@ -3,6 +3,7 @@
 // codes rendered by the driver.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "device/protocol/exceptions.hpp"
 #include "tests/classic/graphics/graphics_fixture.hpp"
+#include "tests/support/code_bars.hpp"
 #include "tests/support/ean_bars.hpp"
 
 namespace orvanta::test {
@@ -101,22 +103,34 @@ TEST_P(Barcodes, Print2DBarcodeSendsTheRegistersAlignmentCodes) {
     g.expectRefused("Print2DBarcode", &Impl::Print2DBarcode, "BarcodeDataLength");
 }
 
-// The register's barcode takes the number of the first 12 characters; text that starts with
-// no number is refused before anything is sent.
-TEST_P(Barcodes, PrintBarCodeSendsTheFirstTwelveDigits) {
+// The register's barcode takes the number of the leading digits and draws its check digit
+// itself: a 13th digit must be that check digit, and more digits than an EAN-13 holds are
+// refused, as is text that starts with no number; nothing is sent then.
+TEST_P(Barcodes, PrintBarCodeSendsTheNumberItsBarsCarryOrNothing) {
     struct Case {
         const char* barcode;
         int result;
         std::uint64_t value;
+        const char* why;
     };
-    for (const Case& c : {Case{"4600000000019", 0, 460000000001}, Case{"  42abc", 0, 42}, Case{"abc", -8, 0},
-                          Case{"", -8, 0}, Case{"-1", -8, 0}}) {
+    for (const Case& c : {Case{"4601234567893", 0, 460123456789, ""}, Case{"4600000000015", 0, 460000000001, ""},
+                          Case{"460123456789", 0, 460123456789, ""}, Case{"  460123456789", 0, 460123456789, ""},
+                          Case{"4601234567893 pcs", 0, 460123456789, ""}, Case{"  42abc", 0, 42, ""},
+                          Case{"4601234567890", -9, 0, "invalid check digit '0' of 4601234567890, expecting '3'"},
+                          Case{" 4006381333932x", -9, 0, "invalid check digit '2' of 4006381333932, expecting '1'"},
+                          Case{"46012345678930", -9, 0, "EAN-13 takes 12 digits, or 13 with their check digit: 46012345678930"},
+                          Case{"abc", -8, 0, nullptr}, Case{"", -8, 0, nullptr}, Case{"-1", -8, 0, nullptr}}) {
         SCOPED_TRACE(c.barcode);
         g.state([](emu::RegisterState& s) { s.printer.journal.clear(); });
+        const auto before = g.classic.device().requests().size();
         impl.BarCode.store(c.barcode);
         EXPECT_EQ(g.run("PrintBarCode", &Impl::PrintBarCode), c.result);
         const auto printed = g.printed();
         if (c.result != 0) {
+            if (c.why != nullptr) {
+                EXPECT_EQ(impl.ResultCodeDescription.get(), c.why);
+            }
+            EXPECT_EQ(g.classic.device().requests().size(), before);
             EXPECT_TRUE(printed.empty());
             continue;
         }
@@ -171,23 +185,44 @@ TEST_P(Barcodes, PrintBarcodeLineSendsTextBarsText) {
     EXPECT_EQ(printed[2].text, printed[0].text);
 }
 
-// Eight digits give EAN-8, its last digit the check digit: the bars read back as those digits,
-// under a text of the same.
-TEST_P(Barcodes, PrintBarcodeLineOfEightDigitsPrintsEan8) {
-    impl.BarCode.store("96385074");
-    impl.BarcodeType.store(5);
-    impl.BarWidth.store(1);
+// Every accepted code reads back from the printed bars, by a reader of the test's own, as the
+// data given (an EAN with its check digit), and the text under the bars says the same.
+TEST_P(Barcodes, PrintBarcodeLineBarsReadBackAsTheData) {
+    struct Case {
+        std::int32_t type;
+        const char* data;
+        std::int32_t barWidth;
+        const char* read;
+    };
     impl.BarcodeAlignment.store(1);
     impl.PrintBarcodeText.store(1);
     impl.SwapBytesMode.store(0);  // the line goes in the register's own bit order
-    ASSERT_EQ(g.run("PrintBarcodeLine", &Impl::PrintBarcodeLine), 0) << impl.ResultCodeDescription.get();
-    const auto printed = g.printed();
-    ASSERT_EQ(printed.size(), 2u);
-    EXPECT_EQ(eanDigitsOf(printed[0].data), "96385074");
-    EXPECT_NE(printed[1].text.find("96385074"), std::string::npos);
+    for (const Case& c : {Case{0, "Price 45,50 RUB", 1, nullptr}, Case{0, "ORV-128", 2, nullptr},
+                          Case{1, "Hello, World!", 1, nullptr}, Case{2, "0123456789", 3, nullptr},
+                          Case{2, "a~{|}`", 1, nullptr}, Case{4, "ORV 39-$/+%.", 1, nullptr},
+                          Case{4, "0123456789", 2, nullptr}, Case{5, "96385074", 1, nullptr},
+                          Case{5, "4601234567893", 1, nullptr}, Case{5, "460123456789", 1, "4601234567893"},
+                          Case{5, "1234567", 1, "12345670"}}) {
+        SCOPED_TRACE(c.data);
+        g.state([](emu::RegisterState& s) { s.printer.journal.clear(); });
+        impl.BarcodeType.store(c.type);
+        impl.BarCode.store(c.data);
+        impl.BarWidth.store(c.barWidth);
+        ASSERT_EQ(g.run("PrintBarcodeLine", &Impl::PrintBarcodeLine), 0) << impl.ResultCodeDescription.get();
+        const auto printed = g.printed();
+        ASSERT_EQ(printed.size(), 2u);
+        const std::string expected = c.read != nullptr ? c.read : c.data;
+        const Bytes& bars = printed[0].data;
+        const std::optional<std::string> read = c.type == 5 ? std::optional(eanDigitsOf(bars))
+                                                : c.type == 4 ? code39TextOf(bars)
+                                                              : code128TextOf(bars);
+        EXPECT_EQ(read, expected);
+        EXPECT_NE(printed[1].text.find(expected), std::string::npos) << printed[1].text;
+    }
 }
 
-// Data the bars would not carry as given fails with -9 saying why, and the register gets nothing.
+// Data the bars would not carry as given fails with -9 saying why, naming the first character
+// that the symbology's set does not hold, and the register gets nothing.
 TEST_P(Barcodes, PrintBarcodeLineRefusesDataTheBarsWouldChange) {
     struct Case {
         std::int32_t type;
@@ -196,9 +231,21 @@ TEST_P(Barcodes, PrintBarcodeLineRefusesDataTheBarsWouldChange) {
     };
     impl.BarWidth.store(1);
     impl.PrintBarcodeText.store(3);
-    for (const Case& c : {Case{5, "96385075", "Invalid check digit '5', expecting '4'"},
-                          Case{5, "4006381333932", "Invalid check digit '2', expecting '1'"},
-                          Case{4, "abc123", "Code 39 has no lower case letters: abc123"}}) {
+    for (const Case& c : {
+             Case{0, "Цена 45,50", "Code 128 takes ASCII only, not 'Ц' (character 1)"},
+             Case{1, "Café №5", "Code 128 takes ASCII only, not 'é' (character 4)"},
+             Case{2, "No 5 №", "Code 128 takes ASCII only, not '№' (character 6)"},
+             Case{0, "Caf\xE9", "Code 128 takes ASCII only, not byte 0xE9 (character 4)"},
+             Case{4, "abc123", "Code 39 takes digits, upper case letters, space and -.$/+% only, not 'a' (character 1)"},
+             Case{4, "AB*C", "Code 39 takes digits, upper case letters, space and -.$/+% only, not '*' (character 3)"},
+             Case{4, "A\tB", "Code 39 takes digits, upper case letters, space and -.$/+% only, not byte 0x09 (character 2)"},
+             Case{4, "ЖX", "Code 39 takes digits, upper case letters, space and -.$/+% only, not 'Ж' (character 1)"},
+             Case{5, "12345x7", "EAN takes digits and a '+' before an add-on only, not 'x' (character 6)"},
+             Case{5, "4601234567893+1+", "EAN takes 7 or 12 digits, or 8 or 13 with their check digit, and after a '+' 2 or 5: "
+                                         "4601234567893+1+"},
+             Case{5, "96385075", "Invalid check digit '5', expecting '4'"},
+             Case{5, "4006381333932", "Invalid check digit '2', expecting '1'"},
+         }) {
         SCOPED_TRACE(c.data);
         const auto before = g.classic.device().requests().size();
         impl.BarcodeType.store(c.type);

@@ -29,6 +29,8 @@ public:
     explicit RegisterLink(LinkKind kind = LinkKind::Tcp4, Framing framing = Framing::V1);
 
     NativeFiscalPrinter& printer() { return *printer_; }
+    // Hands the facade over (to a device object, after connect); printer() is gone then.
+    std::unique_ptr<NativeFiscalPrinter> takePrinter() { return std::move(printer_); }
     ScriptedPeer& peer() { return peer_; }
 
     // The register's side of connecting: idle in V1, the synchronisation packet in V2.
