@@ -26,9 +26,9 @@
 #include <mbedtls/x509_crt.h>
 
 #include "tools/io/io_clock.hpp"
-#include "tools/tls/certificate_address.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/log/logger.hpp"
+#include "tools/tls/certificate_address.hpp"
 
 namespace ventrix {
 

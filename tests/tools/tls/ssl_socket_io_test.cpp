@@ -186,7 +186,8 @@ TEST_F(SslSocketIOTest, AServerThatOffersNothingNewerThanTls11IsRefusedBeforeAny
             SslSocketIO io(server.host(), server.port(), certs.caCert(), verify, "localhost");
             io.setTimeout(3000ms);
             if (c.accepted) {
-                ASSERT_TRUE(io.open());
+                EXPECT_TRUE(io.open());
+                if (!io.isOpen()) continue;
                 EXPECT_EQ(io.write("ping", 4), 4);
                 EXPECT_EQ(readText(io, 4), "ping");
                 EXPECT_EQ(received, 4u);
@@ -245,7 +246,8 @@ TEST_F(SslSocketIOTest, AHostWrittenAsAnAddressMustBeOneOfTheCertificatesIpAddre
         SslSocketIO io(c.host, server.port(), certs.caCert(), true, c.cnHost);
         io.setTimeout(3000ms);
         if (c.accepted) {
-            ASSERT_TRUE(io.open());
+            EXPECT_TRUE(io.open());
+            if (!io.isOpen()) continue;
             EXPECT_EQ(io.write("ip", 2), 2);
             EXPECT_EQ(readText(io, 2), "ip");
             continue;
