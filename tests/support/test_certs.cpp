@@ -39,6 +39,25 @@ basicConstraints = CA:FALSE
 keyUsage = critical,digitalSignature
 extendedKeyUsage = serverAuth
 subjectAltName = DNS:wrong.example
+[address4_ext]
+basicConstraints = CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:register.example,IP:192.0.2.7,IP:127.0.0.1
+[address6_ext]
+basicConstraints = CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = IP:::1
+[address_as_dns_ext]
+basicConstraints = CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:127.0.0.1
+[no_san_ext]
+basicConstraints = CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
 )";
 
 }  // namespace
@@ -69,6 +88,10 @@ TestCerts::TestCerts() {
     good_ = signedLeaf("good", "localhost", "localhost_ext", caCert_, caKey);
     wrongName_ = signedLeaf("wrong-name", "wrong.example", "wrong_name_ext", caCert_, caKey);
     unchained_ = signedLeaf("unchained", "localhost", "localhost_ext", otherCa, otherCaKey);
+    forAddress4_ = signedLeaf("address4", "register.example", "address4_ext", caCert_, caKey);
+    forAddress6_ = signedLeaf("address6", "register6.example", "address6_ext", caCert_, caKey);
+    addressAsDnsName_ = signedLeaf("address-as-dns", "127.0.0.1", "address_as_dns_ext", caCert_, caKey);
+    addressInCnOnly_ = signedLeaf("address-in-cn", "127.0.0.1", "no_san_ext", caCert_, caKey);
 
     selfSigned_.key = newKey("self-signed.key");
     selfSigned_.cert = path("self-signed.pem");

@@ -7,6 +7,11 @@
 // signed by the test CA. The bad ones: one signed by the CA for another name, one for
 // "localhost" signed by a CA that the tests never trust, and one for "localhost" signed by
 // itself.
+//
+// Certificates for addresses, all signed by the CA: one whose alternative names hold the IP
+// address 127.0.0.1 (after a DNS name and another address), one with the IP address ::1 alone,
+// and two that name 127.0.0.1 only as text: as a DNS alternative name, and as the subject CN
+// of a certificate without alternative names.
 #include <string>
 #include <vector>
 
@@ -29,6 +34,10 @@ public:
     const CertPair& wrongName() const { return wrongName_; }
     const CertPair& unchained() const { return unchained_; }
     const CertPair& selfSigned() const { return selfSigned_; }
+    const CertPair& forAddress4() const { return forAddress4_; }
+    const CertPair& forAddress6() const { return forAddress6_; }
+    const CertPair& addressAsDnsName() const { return addressAsDnsName_; }
+    const CertPair& addressInCnOnly() const { return addressInCnOnly_; }
 
     // Writes `content` to a file of that name in the directory and returns its path.
     std::string writeFile(const std::string& name, const std::string& content) const;
@@ -48,6 +57,7 @@ private:
     std::string dir_;
     std::string caCert_, caCertDer_;
     CertPair good_, wrongName_, unchained_, selfSigned_;
+    CertPair forAddress4_, forAddress6_, addressAsDnsName_, addressInCnOnly_;
 };
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <boost/asio/write.hpp>
 #include <spdlog/spdlog.h>
 
+#include "tools/io/failure_text.hpp"
 #include "tools/io/io_clock.hpp"
 #include "tools/log/log_flags.hpp"
 
@@ -67,7 +68,7 @@ bool ASIOLayer<Stream>::runToCompletion(std::chrono::nanoseconds duration, const
         context_.restart();
         context_.run();
     } catch (const std::exception& e) {
-        logger()->error("{}", e.what());
+        logger()->error("{}", failureText(e));
     }
     return false;
 }

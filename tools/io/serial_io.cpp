@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "tools/io/failure_text.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/log/logger.hpp"
 
@@ -118,7 +119,7 @@ void SerialIO::setOption(const std::string& name, int value) {
     try {
         applyBaudRate();
     } catch (const std::exception& e) {
-        logger()->error("{}", e.what());
+        logger()->error("{}", failureText(e));
     }
 }
 
@@ -132,7 +133,7 @@ bool SerialIO::doOpen() {
         applySettings();
         return true;
     } catch (const std::exception& e) {
-        logger()->error("{}", e.what());
+        logger()->error("{}", failureText(e));
         // A port that is not fully set up is released, so that the next open can succeed.
         doClose();
         return false;
@@ -156,7 +157,7 @@ void SerialIO::doClose() {
         holdsPort_ = false;
         stream().close();
     } catch (const std::exception& e) {
-        logger()->error("{}", e.what());
+        logger()->error("{}", failureText(e));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "tools/io/failure_text.hpp"
 #include "tools/io/io_clock.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/log/logger.hpp"
@@ -99,7 +100,7 @@ TcpSocketIO::TcpSocketIO(NativeSocket socket) : ASIOLayer(getLogger(loggerName(t
     try {
         stream().assign(adoptableProtocol(socket), socket);
     } catch (const std::exception& e) {
-        logger()->error("unable to make socket from tcpfd: {} -> {}", socket, e.what());
+        logger()->error("unable to make socket from tcpfd: {} -> {}", socket, failureText(e));
     } catch (...) {
         logger()->error("unable to make socket from tcpfd: {} -> {}", socket, "unknown error");
     }
@@ -116,7 +117,7 @@ bool TcpSocketIO::doOpen() {
         return connect();
     } catch (const std::exception& e) {
         // A socket the system refuses to make or close fails the open like any other failure.
-        logger()->error("{}", e.what());
+        logger()->error("{}", failureText(e));
         error_code ignored;
         stream().close(ignored);
         return false;

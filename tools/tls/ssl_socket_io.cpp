@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +28,7 @@
 #include "tools/io/io_clock.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/log/logger.hpp"
+#include "tools/tls/certificate_address.hpp"
 
 namespace ventrix {
 
@@ -97,6 +99,9 @@ struct SslSocketIO::Session {
     mbedtls_ctr_drbg_context drbg;
     mbedtls_entropy_context entropy;
     Clock::time_point deadline{};
+    // The address the peer's certificate must name, when the host is one and no cn_host is
+    // given; empty otherwise.
+    std::vector<unsigned char> expectedAddress;
 
     Session() {
         mbedtls_net_init(&net);
@@ -157,6 +162,17 @@ struct SslSocketIO::Session {
     }
 
     static int receive(void* ctx, unsigned char* buf, std::size_t len) { return receiveWithin(ctx, buf, len, 0); }
+
+    // mbedTLS matches the expected name as text against the common name and the DNS names
+    // only: a certificate made out to the address would fail, and one whose name merely spells
+    // the address would pass. For an address the verdict on the name is the iPAddress entries'.
+    static int checkAddress(void* ctx, mbedtls_x509_crt* certificate, int depth, std::uint32_t* flags) {
+        const auto* self = static_cast<Session*>(ctx);
+        if (depth != 0) return 0;
+        *flags &= ~static_cast<std::uint32_t>(MBEDTLS_X509_BADCERT_CN_MISMATCH);
+        if (!namesAddress(*certificate, self->expectedAddress)) *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+        return 0;
+    }
 };
 
 namespace {
@@ -277,11 +293,18 @@ bool SslSocketIO::doOpen() {
         log.error("mbedtls_ssl_config_defaults failed {}", errorText(rc));
         return false;
     }
+    // TLS 1.0 and 1.1 are broken; a peer that offers nothing newer is refused in the handshake.
+    mbedtls_ssl_conf_min_version(&s.conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
     // The handshake completes whatever the check says; the flags are judged below.
     mbedtls_ssl_conf_authmode(&s.conf, MBEDTLS_SSL_VERIFY_OPTIONAL);
     mbedtls_ssl_conf_ca_chain(&s.conf, &s.caChain, nullptr);
     mbedtls_ssl_conf_rng(&s.conf, mbedtls_ctr_drbg_random, &s.drbg);
     mbedtls_ssl_conf_dbg(&s.conf, debugToLogger, &log);
+    // Reached by address with no cn_host, the certificate must be made out to that address.
+    if (auto address = cnHost_.empty() ? addressBytes(host_) : std::nullopt) {
+        s.expectedAddress = std::move(*address);
+        mbedtls_ssl_conf_verify(&s.conf, &Session::checkAddress, &s);
+    }
 
     rc = mbedtls_ssl_setup(&s.ssl, &s.conf);
     if (rc != 0) {

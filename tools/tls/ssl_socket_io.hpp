@@ -1,10 +1,13 @@
 #pragma once
 // The TLS client transport ("ssl://" and "tls://" URIs), on mbedTLS.
 //
-// Opening connects over TCP, shakes hands and checks the server's certificate against a file
-// of CA certificates (PEM or DER) and against the expected name: `cnHost`, or the host when
-// `cnHost` is empty. With `verify` false a failed check only warns. The name is also sent as
-// the server-name extension.
+// Opening connects over TCP, shakes hands in TLS 1.2 (a server that offers only an older
+// version is refused) and checks the server's certificate against a file of CA certificates
+// (PEM or DER) and against the expected name: `cnHost`, or the host when `cnHost` is empty.
+// A host name (or `cnHost`) is matched with the certificate's DNS names, or its common name when
+// it has none; a host written as an IPv4 or IPv6 address, with no `cnHost`, only with the
+// certificate's IP-address entries. With `verify` false a failed check only warns. The name is
+// also sent as the server-name extension.
 //
 // Everything runs on the calling thread and is bounded by the transport timeout: the connect
 // and the handshake together by one open deadline, each read and each write by its own. A peer

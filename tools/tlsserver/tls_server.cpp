@@ -205,6 +205,11 @@ public:
         if (mbedtls_ssl_config_defaults(&conf_, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM,
                                         MBEDTLS_SSL_PRESET_DEFAULT) != 0)
             return false;
+        if (options.onlyVersion) {
+            const int minor = static_cast<int>(*options.onlyVersion);
+            mbedtls_ssl_conf_min_version(&conf_, MBEDTLS_SSL_MAJOR_VERSION_3, minor);
+            mbedtls_ssl_conf_max_version(&conf_, MBEDTLS_SSL_MAJOR_VERSION_3, minor);
+        }
         mbedtls_ssl_conf_rng(&conf_, mbedtls_ctr_drbg_random, &drbg_);
         if (mbedtls_ssl_conf_own_cert(&conf_, &cert_, &key_) != 0) return false;
         mbedtls_ssl_conf_sni(&conf_, &TlsSession::onServerName, this);
@@ -424,26 +429,30 @@ TlsServer::TlsServer(TlsServerOptions options) : options_(std::move(options)), s
     state_->closeStyle = options_.closeStyle;
     if (options_.mode == ServerMode::Tls) checkFiles(options_);
 
-    host_ = options_.ipv6 ? "::1" : "127.0.0.1";
-    int family = options_.ipv6 ? AF_INET6 : AF_INET;
-    listenFd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) throw TlsServerError(std::string("socket: ") + std::strerror(errno));
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    host_ = !options_.address.empty() ? options_.address : options_.ipv6 ? "::1" : "127.0.0.1";
     sockaddr_storage addr{};
     socklen_t len;
-    if (options_.ipv6) {
-        auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    if (::inet_pton(AF_INET, host_.c_str(), &a4->sin_addr) == 1) {
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(options_.port);
+        len = sizeof *a4;
+    } else if (::inet_pton(AF_INET6, host_.c_str(), &a6->sin6_addr) == 1) {
         a6->sin6_family = AF_INET6;
-        a6->sin6_addr = in6addr_loopback;
         a6->sin6_port = htons(options_.port);
         len = sizeof *a6;
     } else {
-        auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
-        a4->sin_family = AF_INET;
-        a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a4->sin_port = htons(options_.port);
-        len = sizeof *a4;
+        throw TlsServerError("cannot listen on " + host_ + ": not an address");
+    }
+    listenFd_ = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) throw TlsServerError(std::string("socket: ") + std::strerror(errno));
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (addr.ss_family == AF_INET6) {
+        // "::" takes IPv4 clients too.
+        int zero = 0;
+        ::setsockopt(listenFd_, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
     }
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listenFd_, 16) != 0 ||
         ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
@@ -451,8 +460,7 @@ TlsServer::TlsServer(TlsServerOptions options) : options_(std::move(options)), s
         ::close(listenFd_);
         throw TlsServerError("cannot listen on " + host_ + ": " + why);
     }
-    port_ = ntohs(options_.ipv6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
-                                : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    port_ = ntohs(addr.ss_family == AF_INET6 ? a6->sin6_port : a4->sin_port);
     if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
         ::close(listenFd_);
         throw TlsServerError(std::string("pipe: ") + std::strerror(errno));

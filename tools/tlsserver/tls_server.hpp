@@ -2,7 +2,7 @@
 // A loopback TLS server on mbedTLS, the peer of the TLS transport's tests and of the register
 // emulator. It is not part of the driver library.
 //
-// The server listens on 127.0.0.1 or ::1, on a given port or on one the system picks, accepts
+// The server listens on 127.0.0.1, ::1 or a given address, on a given port or on one the system picks, accepts
 // any number of connections, and runs each accepted session on a thread of its own. Depending
 // on its mode it shakes hands (TLS), skips TLS (plain TCP), or accepts and never answers the
 // client's hello (a stalled handshake). After a handshake the session's decrypted byte stream
@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -85,12 +86,19 @@ public:
 
 using SessionHandler = std::function<void(ByteSession&)>;
 
+// Protocol versions a server can be limited to (the values are mbedTLS's minor numbers).
+enum class TlsVersion { Tls1_0 = 1, Tls1_1 = 2, Tls1_2 = 3 };
+
 struct TlsServerOptions {
     std::string certFile;  // PEM server certificate, optionally followed by its chain
     std::string keyFile;   // PEM private key of that certificate
     bool ipv6 = false;     // listen on ::1 instead of 127.0.0.1
+    // Listen on this address instead: another loopback address such as "127.0.0.2", or "::"
+    // for every address of both families. Empty: the loopback address that `ipv6` chooses.
+    std::string address;
     std::uint16_t port = 0;  // 0: a port the system picks
     ServerMode mode = ServerMode::Tls;
+    std::optional<TlsVersion> onlyVersion;  // offer this version alone; none: the library's range
     CloseStyle closeStyle = CloseStyle::CloseNotify;
     std::chrono::milliseconds handshakeTimeout{5000};
     SessionHandler handler;  // empty: echo until the client closes
@@ -110,7 +118,7 @@ public:
     TlsServer(const TlsServer&) = delete;
     TlsServer& operator=(const TlsServer&) = delete;
 
-    // "127.0.0.1" or "::1".
+    // The address listened on: "127.0.0.1", "::1" or the one given.
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
 

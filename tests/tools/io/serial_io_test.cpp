@@ -290,15 +290,24 @@ protected:
     std::filesystem::path dir;
 };
 
-TEST_F(NotAPort, FailsTheOpenWithAReason) {
-    for (const auto& path : {dir / "missing", dir / "file", dir}) {
+TEST_F(NotAPort, FailsTheOpenWithTheStepAndTheSystemsReason) {
+    struct Case {
+        std::filesystem::path path;
+        const char* reason;  // the failed step and the system's message, nothing of the I/O library's
+    };
+    for (const Case& c : {Case{dir / "missing", "open: No such file or directory"},
+                          Case{dir / "file", "open: Inappropriate ioctl for device"},
+                          Case{dir, "open: Is a directory"}}) {
+        const auto& path = c.path;
         SerialIO io(path.string(), 9600, 8, SerialIO::OneStop, SerialIO::NoParity, SerialIO::NoFlowControl);
         auto capture = LogCapture::attachTo(*io.logger());
         EXPECT_FALSE(io.open()) << path;
         EXPECT_FALSE(io.isOpen());
         auto lines = capture->lines();
         ASSERT_EQ(lines.size(), 4u) << path;
-        EXPECT_EQ(lines[2].level, error) << path;
+        // The path is named by the line before the failure.
+        EXPECT_TRUE(lines[1].text.starts_with("port: " + path.string() + ", ")) << lines[1];
+        EXPECT_EQ(lines[2], (LogLine{error, c.reason})) << path;
         EXPECT_EQ(lines[3], (LogLine{warn, "open() false"}));
         std::uint8_t byte = 0;
         EXPECT_EQ(io.read(&byte, 1), -1);

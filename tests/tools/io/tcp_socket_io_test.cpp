@@ -492,7 +492,8 @@ TEST(TcpSocketIOChild, DISABLED_RefusedDescriptorIsNamed) {
     EXPECT_FALSE(io.open());
     auto lines = messagesWith("tcpfd");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with("unable to make socket from tcpfd: 1000000 -> ")) << lines[0];
+    // The failed step and the system's message, without the I/O library's category and number.
+    EXPECT_EQ(lines[0], "unable to make socket from tcpfd: 1000000 -> fstat: Bad file descriptor");
 }
 
 TEST(TcpSocketIO, RefusedDescriptorIsNamedInTheErrorLine) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@ using ventrix::tlsserver::CloseStyle;
 using ventrix::tlsserver::ServerMode;
 using ventrix::tlsserver::TlsServer;
 using ventrix::tlsserver::TlsServerOptions;
+using ventrix::tlsserver::TlsVersion;
 
 // Lets a test call the open step directly, past the base's open flag.
 class OpenableSslSocketIO : public SslSocketIO {
@@ -147,6 +149,115 @@ TEST_F(SslSocketIOTest, VerificationMatrix) {
             'W', "unable to verify peer cert failed, verification=skip, continue anyway"));
         EXPECT_EQ(skipped.write("ok", 2), 2);
         EXPECT_EQ(readText(skipped, 2), "ok");
+    }
+}
+
+struct VersionCase {
+    const char* name;
+    std::optional<TlsVersion> offered;  // none: whatever the TLS library's server offers
+    bool accepted;
+};
+
+TEST_F(SslSocketIOTest, AServerThatOffersNothingNewerThanTls11IsRefusedBeforeAnyByteIsSent) {
+    const VersionCase cases[] = {
+        {"TLS 1.0 only", TlsVersion::Tls1_0, false},
+        {"TLS 1.1 only", TlsVersion::Tls1_1, false},
+        {"TLS 1.2 only", TlsVersion::Tls1_2, true},
+        {"the library's range", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        // The version floor holds whether or not the certificate is checked.
+        for (bool verify : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (verify ? ", verified" : ", verification=skip"));
+            std::atomic<std::size_t> received{0};
+            auto options = serving(certs.good(), [&](ByteSession& session) {
+                std::uint8_t buf[64];
+                for (;;) {
+                    const long n = session.read(buf, sizeof buf, 100ms);
+                    if (n == 0 || (n < 0 && session.failed())) return;
+                    if (n < 0) continue;
+                    received += static_cast<std::size_t>(n);
+                    session.write(buf, static_cast<std::size_t>(n));
+                }
+            });
+            options.onlyVersion = c.offered;
+            TlsServer server(std::move(options));
+            CapturedLog::get().clear();
+            SslSocketIO io(server.host(), server.port(), certs.caCert(), verify, "localhost");
+            io.setTimeout(3000ms);
+            if (c.accepted) {
+                EXPECT_TRUE(io.open());
+                if (!io.isOpen()) continue;
+                EXPECT_EQ(io.write("ping", 4), 4);
+                EXPECT_EQ(readText(io, 4), "ping");
+                EXPECT_EQ(received, 4u);
+                continue;
+            }
+            EXPECT_FALSE(io.open());
+            EXPECT_TRUE(CapturedLog::get().has(
+                'E', "mbedtls_ssl_handshake failed SSL - Handshake protocol not within min/max boundaries"));
+            EXPECT_TRUE(CapturedLog::get().has('W', "open() false"));
+            EXPECT_EQ(io.write("ping", 4), -1);
+            EXPECT_TRUE(server.waitForFailedHandshakes(1, 2000ms));
+            EXPECT_EQ(server.handshakeCount(), 0u);
+            EXPECT_EQ(received, 0u);
+        }
+    }
+}
+
+struct AddressCase {
+    const char* name;
+    const CertPair& (TestCerts::*cert)() const;
+    const char* listen;  // the server's address
+    const char* host;    // the address or name the transport is given
+    const char* cnHost;
+    bool accepted;
+};
+
+TEST_F(SslSocketIOTest, AHostWrittenAsAnAddressMustBeOneOfTheCertificatesIpAddresses) {
+    const AddressCase cases[] = {
+        {"IPv4 entry, that address", &TestCerts::forAddress4, "127.0.0.1", "127.0.0.1", "", true},
+        {"IPv4 entry, another address", &TestCerts::forAddress4, "127.0.0.2", "127.0.0.2", "", false},
+        {"IPv4 entry, reached over IPv6", &TestCerts::forAddress4, "::1", "::1", "", false},
+        {"IPv4 entry, as an IPv4-mapped IPv6 address", &TestCerts::forAddress4, "::ffff:127.0.0.1",
+         "[::ffff:127.0.0.1]", "", false},
+        {"IPv6 entry, that address", &TestCerts::forAddress6, "::1", "::1", "", true},
+        {"IPv6 entry, that address in brackets", &TestCerts::forAddress6, "::1", "[::1]", "", true},
+        {"IPv6 entry, another address", &TestCerts::forAddress6, "127.0.0.1", "127.0.0.1", "", false},
+        {"DNS name only", &TestCerts::good, "127.0.0.1", "127.0.0.1", "", false},
+        {"DNS name only, over IPv6", &TestCerts::good, "::1", "[::1]", "", false},
+        {"the address spelt as a DNS name", &TestCerts::addressAsDnsName, "127.0.0.1", "127.0.0.1", "", false},
+        {"the address as the CN, no alternative names", &TestCerts::addressInCnOnly, "127.0.0.1", "127.0.0.1", "",
+         false},
+        // cn_host is matched as a name, as ever.
+        {"the address as the CN, cn_host the address", &TestCerts::addressInCnOnly, "127.0.0.1", "127.0.0.1",
+         "127.0.0.1", true},
+        {"IPv4 entry, cn_host its DNS name", &TestCerts::forAddress4, "127.0.0.2", "127.0.0.2", "register.example",
+         true},
+        {"IPv4 entry, cn_host the address", &TestCerts::forAddress4, "127.0.0.1", "127.0.0.1", "127.0.0.1", false},
+        {"IPv4 entry, reached by another name", &TestCerts::forAddress4, "127.0.0.1", "localhost", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = serving((certs.*c.cert)());
+        options.address = c.listen;
+        TlsServer server(std::move(options));
+        CapturedLog::get().clear();
+        SslSocketIO io(c.host, server.port(), certs.caCert(), true, c.cnHost);
+        io.setTimeout(3000ms);
+        if (c.accepted) {
+            EXPECT_TRUE(io.open());
+            if (!io.isOpen()) continue;
+            EXPECT_EQ(io.write("ip", 2), 2);
+            EXPECT_EQ(readText(io, 2), "ip");
+            continue;
+        }
+        EXPECT_FALSE(io.open());
+        EXPECT_TRUE(CapturedLog::get().has(
+            'E', "unable to verify peer cert: The certificate Common Name (CN) does not match with the expected CN"));
+        // Only the name is at fault: skipping the check connects.
+        SslSocketIO skipped(c.host, server.port(), certs.caCert(), false, c.cnHost);
+        EXPECT_TRUE(skipped.open());
     }
 }
 
