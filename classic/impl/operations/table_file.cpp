@@ -22,7 +22,7 @@
 #include "classic/impl/replacing_file.hpp"
 #include "classic/impl/table_file_line.hpp"
 #include "classic/impl/table_file_text.hpp"
-#include "device/protocol/native_fiscal_printer.hpp"
+#include "device/protocol/device_context.hpp"
 #include "device/protocol/range_checks.hpp"
 
 namespace {
