@@ -3,29 +3,32 @@
 //
 // The export never leaves a half-written file: it writes a private temporary file beside the
 // target and renames it over the target only when every line is written. The import never
-// leaves a register half-restored by a bad file: it reads the file twice, first checking every
-// line against the register's own table descriptions and only then writing, and it holds no
-// more than one line of bounded length at a time, whatever the file's size.
-#include <algorithm>
-#include <charconv>
-#include <istream>
+// leaves a register half-restored by a bad file: it reads the file first only to check every
+// line, as text and against the register's own table descriptions, and only then reads it
+// again to write; it holds no more than one line of bounded length at a time, whatever the
+// file's size.
+#include <array>
+#include <cstdint>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include "classic/impl/impl.hpp"
 #include "classic/impl/replacing_file.hpp"
-#include "device/protocol/native_fiscal_printer.hpp"
+#include "classic/impl/table_file_line.hpp"
+#include "classic/impl/table_file_text.hpp"
+#include "device/protocol/device_context.hpp"
 #include "device/protocol/range_checks.hpp"
 
 namespace {
 
-constexpr std::string_view kCaption = "// ???????,??????,????,??????,???,???,????,'???????? ??\?','???????\?'";
+// The format's caption, the file's first line.
+constexpr std::string_view kCaption = R"(// ???????,??????,????,??????,???,???,????,'???????? ????','????????')";
 constexpr const char* kFileNameProperty = "FileName";
 // The register's answer to a table it does not have.
 constexpr std::int32_t kNoSuchTable = 93;
@@ -41,172 +44,56 @@ bool skippableRefusal(std::int32_t code) {
     return code == kFieldNotEdited || code == kBadParameters || code == kInvalidPassword;
 }
 
-// A line that cannot be written as it stands fails the whole import before anything is
-// written, with its number and what is wrong. The text never holds the line's value, which
-// may be a password.
-[[noreturn]] void badLine(std::size_t number, std::string_view why) {
-    throw orvanta::OutOfRangeException(fmt::format("line {}: {}", number, why));
-}
-
-// The lines of an import file, one at a time. A line that cannot describe a field (empty, or
-// not starting with a digit: the caption, comments) is passed over without being kept, so a
-// file of any size costs no more than its longest field line, and no field line may be longer
-// than any register field could need.
-class ImportLines {
+// The register's descriptions through the device object's table cache, each asked for once.
+class RegisterTables final : public orvanta::TableDescriptions {
 public:
-    static constexpr std::size_t kLongestFieldLine = 64 * 1024;
+    explicit RegisterTables(orvanta::DeviceTables& tables) : tables_(tables) {}
 
-    explicit ImportLines(std::istream& in) : in_(in) {}
-
-    // The next field line without its line end (a CR before the LF included); nothing at the
-    // end of the file.
-    std::optional<std::string> next() {
-        while (true) {
-            const int first = in_.peek();
-            if (first == std::char_traits<char>::eof()) return std::nullopt;
-            ++number_;
-            if (first < '0' || first > '9') {
-                in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-                continue;
-            }
-            std::string text;
-            for (int c = in_.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in_.get()) {
-                if (text.size() == kLongestFieldLine)
-                    badLine(number_, fmt::format("longer than {} bytes", kLongestFieldLine));
-                text.push_back(static_cast<char>(c));
-            }
-            if (!text.empty() && text.back() == '\r') text.pop_back();
-            return text;
-        }
-    }
-
-    // The number of the line `next` gave last, counted from 1.
-    std::size_t number() const { return number_; }
-
-private:
-    std::istream& in_;
-    std::size_t number_ = 0;
-};
-
-// What an import takes from a field line: where the value goes, and the value.
-struct FieldLine {
-    std::uint32_t table = 0;
-    std::uint32_t row = 0;
-    std::uint32_t field = 0;
-    std::string value;
-};
-
-// A column as the standard conversions read it: blanks, a sign, digits up to the first
-// character that is none. Columns are counted from 1.
-template <typename Convert>
-auto numberColumn(const std::string& text, std::size_t column, std::size_t number, Convert convert) {
-    try {
-        return convert(text);
-    } catch (const std::invalid_argument&) {
-        badLine(number, fmt::format("column {} is no number: {}", column, text));
-    } catch (const std::out_of_range&) {
-        badLine(number, fmt::format("column {} is out of range: {}", column, text));
-    }
-}
-
-std::uint32_t unsignedColumn(const std::string& text, std::size_t column, std::size_t number) {
-    return numberColumn(text, column, number, [](const std::string& t) {
-        const unsigned long long value = std::stoull(t);
-        if (value > std::numeric_limits<std::uint32_t>::max()) throw std::out_of_range(t);
-        return static_cast<std::uint32_t>(value);
-    });
-}
-
-std::int64_t signedColumn(const std::string& text, std::size_t column, std::size_t number) {
-    return numberColumn(text, column, number, [](const std::string& t) { return std::int64_t{std::stoll(t)}; });
-}
-
-// Seven columns, then the name between quotes and the value: from the first "','" after the
-// name's opening quote to the last quote of the line, so a value may hold quotes; nothing
-// inside either is escaped. Only the first three columns are used, but all seven must be
-// numbers.
-FieldLine parseFieldLine(std::string_view line, std::size_t number) {
-    constexpr std::size_t kColumns = 7;
-    std::string columns[kColumns];
-    std::size_t at = 0;
-    for (auto& column : columns) {
-        const std::size_t comma = line.find(',', at);
-        if (comma == std::string_view::npos) badLine(number, "fewer than seven columns before the name");
-        column.assign(line.substr(at, comma - at));
-        at = comma + 1;
-    }
-    const std::string_view quoted = line.substr(at);
-    if (quoted.empty() || quoted.front() != '\'') badLine(number, "no quote opening the name");
-    const std::size_t separator = quoted.find("','", 1);
-    const std::size_t closing = quoted.rfind('\'');
-    if (separator == std::string_view::npos || closing < separator + 3)
-        badLine(number, "no quoted value after the name");
-
-    FieldLine parsed;
-    parsed.table = unsignedColumn(columns[0], 1, number);
-    parsed.row = unsignedColumn(columns[1], 2, number);
-    parsed.field = unsignedColumn(columns[2], 3, number);
-    for (std::size_t c = 3; c < 5; ++c) unsignedColumn(columns[c], c + 1, number);
-    for (std::size_t c = 5; c < kColumns; ++c) signedColumn(columns[c], c + 1, number);
-    parsed.value.assign(quoted.substr(separator + 3, closing - separator - 3));
-    return parsed;
-}
-
-// A field line against the register's descriptions of its tables: the table, row and field
-// must be the register's, and the value one the field takes, so that a file the register
-// would refuse in part is refused whole before its first write.
-class LineCheck {
-public:
-    explicit LineCheck(orvanta::DeviceTables& tables) : tables_(tables) {}
-
-    void operator()(const FieldLine& line, std::size_t number) const {
-        const orvanta::TableInfo table = tableOf(line.table, number);
-        if (line.row < 1 || line.row > table.rowCount())
-            badLine(number, fmt::format("table {} has rows 1 to {}, not {}", line.table, table.rowCount(), line.row));
-        if (line.field < 1 || line.field > table.fieldCount())
-            badLine(number,
-                    fmt::format("table {} has fields 1 to {}, not {}", line.table, table.fieldCount(), line.field));
-        const orvanta::FieldInfo field =
-            tables_.getFieldStructure(table.number(), static_cast<std::uint8_t>(line.field));
-        const std::string where = fmt::format("table {} field {}", line.table, line.field);
-        if (field.isNumber()) {
-            checkNumber(field, line.value, where, number);
-        } else if (const std::size_t bytes = orvanta::toDeviceText(line.value).size(); bytes > field.size()) {
-            badLine(number, fmt::format("the text of {} bytes is longer than the {} bytes of {}", bytes,
-                                        field.size(), where));
-        }
-    }
-
-private:
-    orvanta::TableInfo tableOf(std::uint32_t table, std::size_t number) const {
-        const std::string noTable = fmt::format("the register has no table {}", table);
-        if (table < 1 || table > std::numeric_limits<std::uint8_t>::max()) badLine(number, noTable);
+    std::optional<orvanta::TableInfo> table(std::uint8_t number) override {
         try {
-            return tables_.getTableStructure(static_cast<std::uint8_t>(table));
+            return tables_.getTableStructure(number);
         } catch (const orvanta::BadCommandResultException& failure) {
-            if (failure.code() == kNoSuchTable) badLine(number, noTable);
+            if (failure.code() == kNoSuchTable) return std::nullopt;
             throw;
         }
     }
-
-    // A number field takes decimal digits and nothing else, up to what its bytes hold and
-    // within the limits the register gives for it.
-    static void checkNumber(const orvanta::FieldInfo& field, std::string_view value, const std::string& where,
-                            std::size_t number) {
-        std::uint64_t parsed = 0;
-        const bool digits =
-            !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const std::errc error = std::from_chars(value.data(), value.data() + value.size(), parsed).ec;
-        if (!digits || error != std::errc()) badLine(number, fmt::format("the value is no number {} can hold", where));
-        const std::uint64_t largest = field.hasLimits()
-                                          ? std::min(field.largestNumber(), static_cast<std::uint64_t>(field.maxValue()))
-                                          : field.largestNumber();
-        if (parsed > largest) badLine(number, fmt::format("the value is above the maximum {} of {}", largest, where));
-        if (field.hasLimits() && parsed < static_cast<std::uint64_t>(field.minValue()))
-            badLine(number, fmt::format("the value is below the minimum {} of {}", field.minValue(), where));
+    orvanta::FieldInfo field(std::uint8_t table, std::uint8_t field) override {
+        return tables_.getFieldStructure(table, field);
     }
 
+private:
     orvanta::DeviceTables& tables_;
+};
+
+// The field lines of the file at FileName, each read from its start; a line that is not the
+// format's text, or cannot be written as it stands, fails the import with -9 naming it.
+class ImportFile {
+public:
+    explicit ImportFile(const std::string& name) : in_(name, std::ios::binary) {
+        if (!in_.is_open()) orvanta::throwInvalidProperty(kFileNameProperty);
+    }
+
+    // Reads the whole file, giving `take` every field line and its number; whether the file
+    // held any byte.
+    template <typename Take>
+    bool eachLine(orvanta::TableDescriptions& tables, const Take& take) {
+        // A file that opened but cannot be read (a folder) or read again (a pipe) is no table
+        // file either.
+        in_.clear();
+        if (!in_.seekg(0)) orvanta::throwInvalidProperty(kFileNameProperty);
+        orvanta::TableFileText text(in_);
+        while (const auto line = text.next()) {
+            const auto reading = orvanta::readTableFileLine(*line, text.number(), tables);
+            if (const auto* refusal = std::get_if<orvanta::TableFileRefusal>(&reading))
+                throw orvanta::OutOfRangeException(refusal->text);
+            if (const auto* field = std::get_if<orvanta::TableFileLine>(&reading)) take(*field, text.number());
+        }
+        if (in_.bad()) orvanta::throwInvalidProperty(kFileNameProperty);
+        return text.heldAnything();
+    }
+
+private:
+    std::ifstream in_;
 };
 
 }  // namespace
@@ -242,30 +129,38 @@ void classic_interface::Impl::ExportTables() {
 }
 
 void classic_interface::Impl::ImportTables() {
-    std::ifstream in(FileName.get());
-    if (!in.is_open()) orvanta::throwInvalidProperty(kFileNameProperty);
-    auto& tables = *device->tables();
-    LineCheck check(tables);
-    // Each pass reads the file from its start; a file that opened but cannot be read (a
-    // folder) or read again (a pipe) is no table file either.
-    const auto eachLine = [&](const auto& take) {
-        in.clear();
-        if (!in.seekg(0)) orvanta::throwInvalidProperty(kFileNameProperty);
-        ImportLines lines(in);
-        while (const auto text = lines.next()) take(parseFieldLine(*text, lines.number()), lines.number());
-        if (in.bad()) orvanta::throwInvalidProperty(kFileNameProperty);
-    };
-    eachLine(check);
-    // The lines are checked again as they are written: what is written is what was checked.
-    eachLine([&](const FieldLine& line, std::size_t number) {
-        try {
-            check(line, number);
-            tables.writeString(static_cast<std::uint8_t>(line.table), static_cast<std::uint16_t>(line.row),
-                               static_cast<std::uint8_t>(line.field), line.value, orvanta::kSysAdmin);
-        } catch (const orvanta::Exception& failure) {
-            const auto level = skippableRefusal(failure.code()) ? spdlog::level::warn : spdlog::level::err;
-            logger->log(level, "table.field.row: {}.{}.{}: {}", line.table, line.field, line.row, failure.what());
-            if (level != spdlog::level::warn) throw;
-        }
+    ImportFile file(FileName.get());
+    RegisterTables tables(*device->tables());
+    std::array<bool, orvanta::kWriteTurns> turns{};
+    bool anyLine = false;
+    std::size_t passwordInUseAt = 0;
+    const bool heldAnything = file.eachLine(tables, [&](const orvanta::TableFileLine& line, std::size_t number) {
+        anyLine = true;
+        turns[static_cast<std::size_t>(line.turn)] = true;
+        // Once the password in use is changed, no later write would be let in.
+        if (line.turn != orvanta::WriteTurn::PasswordInUse) return;
+        if (passwordInUseAt != 0)
+            throw orvanta::OutOfRangeException(fmt::format(
+                "line {}: sets the password in use again after line {}; only one can be written", number,
+                passwordInUseAt));
+        passwordInUseAt = number;
     });
+    // A file of nothing but comments is most likely not the file meant.
+    if (!anyLine && heldAnything) throw orvanta::OutOfRangeException("the file holds no table line");
+    auto& cache = *device->tables();
+    // One pass per turn, each line checked again as it is written: what is written is what
+    // was checked.
+    for (std::size_t turn = 0; turn < turns.size(); ++turn) {
+        if (!turns[turn]) continue;
+        file.eachLine(tables, [&](const orvanta::TableFileLine& line, std::size_t) {
+            if (static_cast<std::size_t>(line.turn) != turn) return;
+            try {
+                cache.writeString(line.table, line.row, line.field, line.value, orvanta::kSysAdmin);
+            } catch (const orvanta::Exception& failure) {
+                const auto level = skippableRefusal(failure.code()) ? spdlog::level::warn : spdlog::level::err;
+                logger->log(level, "table.field.row: {}.{}.{}: {}", line.table, line.field, line.row, failure.what());
+                if (level != spdlog::level::warn) throw;
+            }
+        });
+    }
 }

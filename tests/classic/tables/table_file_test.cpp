@@ -6,16 +6,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 #include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/emulated_classic.hpp"
+#include "tools/codepage/code_pages.hpp"
 #include "tests/support/log_lines.hpp"
 #include "tests/support/subprocess.hpp"
 
@@ -30,7 +34,8 @@ namespace fs = std::filesystem;
 
 const bool kLogCaught = testsupport::LogLines::catchAll();
 
-const std::string kCaption = "// ???????,??????,????,??????,???,???,????,'???????? ??\?','???????\?'";
+// The format's caption, byte for byte.
+const std::string kCaption = R"(// ???????,??????,????,??????,???,???,????,'???????? ????','????????')";
 
 // Two tables: the first of one row and three fields, the second (the users) of two rows, whose
 // password field stays out of the file.
@@ -53,9 +58,9 @@ std::vector<std::string> linesOf(const fs::path& file) {
 
 void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-class TableFile : public ::testing::Test {
+class TableFileOver {
 protected:
-    TableFile() { testsupport::LogLines::clear(); }
+    explicit TableFileOver(emu::Framing framing) : classic(framing) { testsupport::LogLines::clear(); }
 
     void useTables(std::string_view schema) {
         classic.emulator().model().with([&](emu::RegisterState& s) { s.settings.tables = emu::TableStore::parse(schema); });
@@ -94,6 +99,11 @@ protected:
     fs::path folder = temporary.path();
     EmulatedClassic classic;
     Impl& impl = classic.impl();
+};
+
+class TableFile : public TableFileOver, public ::testing::Test {
+protected:
+    TableFile() : TableFileOver(emu::Framing::V1) {}
 };
 
 TEST_F(TableFile, ExportWritesTheCaptionAndEveryFieldInOrder) {
@@ -261,18 +271,19 @@ TEST_F(TableFile, AFileThatCannotBeReadIsAnInvalidFileName) {
 }
 
 // The import holds one line at a time: 100 MB of comments, one of them a single 10 MB line,
-// cost no more than a line.
-TEST_F(TableFile, AHugeFileOfCommentsImportsNothing) {
+// cost no more than a line, and the field line after them is written.
+TEST_F(TableFile, AHugeFileOfCommentsCostsNoMoreThanALine) {
     const fs::path file = folder / "comments.txt";
     {
         std::ofstream out(file, std::ios::binary);
         const std::string line = "// " + std::string(96, '-') + "\n";
         for (int i = 0; i < 900 * 1024; ++i) out << line;
-        out << "#" << std::string(10 * 1024 * 1024, 'x');
+        out << "#" << std::string(10 * 1024 * 1024, 'x') << "\n9,1,1,1,0,0,255,'a','5'\n";
     }
     impl.FileName.store(file.string());
     EXPECT_EQ(classic.run("ImportTables", &Impl::ImportTables), 0) << impl.ResultCodeDescription.get();
-    EXPECT_TRUE(classic.device().requestsOf(0x1E).empty());
+    EXPECT_EQ(classic.device().requestsOf(0x1E).size(), 1U);
+    EXPECT_EQ(classic.device().tableNumber(9, 1, 1), 5U);
 }
 
 TEST_F(TableFile, AnUnwritableTargetFailsBeforeAnyCommand) {
@@ -291,6 +302,245 @@ TEST_F(TableFile, ALinkLostMidExportKeepsTheOldFile) {
     EXPECT_NE(exportTo(target), 0);
     EXPECT_THAT(linesOf(target), ElementsAre("the old export"));
     EXPECT_THAT(filesInFolder(), ElementsAre("tables.txt"));
+}
+
+// Files as other editors save them: each is read as it was written, or refused with -9 naming
+// its line before any field is written; never 0 with fewer or other writes than its lines.
+
+std::string joined(const std::vector<std::string>& lines, std::string_view end) {
+    std::string text;
+    for (const auto& line : lines) text += line + std::string(end);
+    return text;
+}
+
+// UTF-8 text of the Basic Multilingual Plane as UTF-16 in either byte order, with or without
+// its byte-order mark.
+std::string utf16(std::string_view text, bool bigEndian, bool marked) {
+    std::string out = marked ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1FU : lead & 0x0FU;
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3FU);
+        i += length;
+        const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+std::string gzipped(const fs::path& folder, const std::string& bytes) {
+    writeFile(folder / "plain.txt", bytes);
+    const auto zipped = testsupport::runProcess(
+        "/usr/bin/gzip", testsupport::ProcessOptions().arg("-9").arg("-n").arg("-c").arg((folder / "plain.txt").string()));
+    EXPECT_TRUE(zipped.exitedWith(0)) << zipped.describe();
+    return zipped.out;
+}
+
+// Where a field line's value goes and what it is, as the line says.
+struct Written {
+    std::uint8_t table;
+    std::uint16_t row;
+    std::uint8_t field;
+    bool text;
+    std::string value;
+    bool operator==(const Written&) const = default;
+};
+
+Written writtenBy(const std::string& line) {
+    std::vector<std::string> columns;
+    std::stringstream in(line);
+    for (std::string column; columns.size() < 5 && std::getline(in, column, ',');) columns.push_back(column);
+    const std::size_t from = line.rfind("','") + 3;
+    return {static_cast<std::uint8_t>(std::stoul(columns[0])), static_cast<std::uint16_t>(std::stoul(columns[1])),
+            static_cast<std::uint8_t>(std::stoul(columns[2])), columns[4] == "1",
+            line.substr(from, line.rfind('\'') - from)};
+}
+
+// A password line of the users' table: the system administrator's (row 30) is the password
+// every table write of the import goes with.
+bool isUsersPassword(const Written& w) { return w.table == 2 && w.field == 1; }
+int turnOf(const Written& w) { return !isUsersPassword(w) ? 0 : w.row == 30 ? 2 : 1; }
+
+constexpr int kFirstLineOfTheFile = -1;
+constexpr int kSomeLine = -2;
+
+struct EditedFile {
+    const char* name;
+    std::vector<std::string> lines;  // the field lines, as the editor's user meant them
+    // The file's bytes from its lines (the caption first, when it has one).
+    std::function<std::string(const std::vector<std::string>&, const fs::path& folder)> save;
+    // 0: every line is written; n: the n-th of `lines` is refused; or one of the two above.
+    int refusedAt = 0;
+    const char* says = "";  // what the refusal says after "line N: "
+};
+
+using namespace std::string_literals;
+
+const std::vector<std::string> kEdited = {
+    "9,1,1,1,0,0,255,'Один байт','9'",
+    "9,1,9,10,1,0,0,'Текст','Привет'",
+    "2,1,2,21,1,0,0,'Имя кассира','Кассир Петров'",
+    "4,2,1,40,1,0,0,'Строка','Спасибо за покупку'",
+};
+
+std::vector<EditedFile> editedFiles() {
+    const auto lf = [](const std::vector<std::string>& l, const fs::path&) { return joined(l, "\n"); };
+    return {
+        {"a UTF-8 byte-order mark", kEdited,
+         [](const std::vector<std::string>& l, const fs::path&) { return "\xEF\xBB\xBF" + joined(l, "\n"); }},
+        {"Windows-1251, CR LF", kEdited,
+         [](const std::vector<std::string>& l, const fs::path&) { return ventrix::utf8ToCp1251(joined(l, "\r\n")); },
+         1, "byte 18 is not UTF-8; a table file is UTF-8 text"},
+        {"UTF-16 little-endian", kEdited,
+         [](const std::vector<std::string>& l, const fs::path&) { return utf16(joined(l, "\r\n"), false, true); },
+         kFirstLineOfTheFile, "the file is UTF-16 text; a table file is UTF-8"},
+        {"UTF-16 big-endian", kEdited,
+         [](const std::vector<std::string>& l, const fs::path&) { return utf16(joined(l, "\n"), true, true); },
+         kFirstLineOfTheFile, "the file is UTF-16 text; a table file is UTF-8"},
+        {"UTF-16 without its mark", kEdited,
+         [](const std::vector<std::string>& l, const fs::path&) { return utf16(joined(l, "\n"), false, false); },
+         kFirstLineOfTheFile, "byte 2 is a NUL byte; a table file is UTF-8 text"},
+        {"CR alone", kEdited, [](const std::vector<std::string>& l, const fs::path&) { return joined(l, "\r"); }},
+        {"LF, CR and CR LF mixed", kEdited,
+         [](const std::vector<std::string>& l, const fs::path&) {
+             std::string text;
+             const char* ends[] = {"\n", "\r", "\r\n"};
+             for (std::size_t i = 0; i < l.size(); ++i) text += l[i] + ends[i % 3];
+             return text;
+         }},
+        {"compressed", kEdited,
+         [](const std::vector<std::string>& l, const fs::path& folder) { return gzipped(folder, joined(l, "\n")); },
+         kSomeLine},
+        {"the password in use changed first",
+         {"2,30,1,4,0,0,99999999,'Пароль','4321'", "9,1,1,1,0,0,255,'Один байт','9'",
+          "2,1,1,4,0,0,99999999,'Пароль','11'", "9,2,2,2,0,0,65535,'Два байта','500'",
+          "2,1,2,21,1,0,0,'Имя кассира','Кассир Петров'"},
+         lf},
+        {"a comment in Windows-1251", {kEdited[0], "// \xEA\xEE\xEC\xEC\xE5\xED\xF2", kEdited[1]}, lf, 2,
+         "byte 4 is not UTF-8; a table file is UTF-8 text"},
+        {"two files joined, each with its mark", {kEdited[0], "\xEF\xBB\xBF" + kEdited[1]}, lf, 2,
+         "a byte-order mark inside the file"},
+        {"a NUL byte in a value", {kEdited[0], "9,1,9,10,1,0,0,'t','a\0b'"s}, lf, 2,
+         "byte 22 is a NUL byte; a table file is UTF-8 text"},
+        {"a character cut off at the line's end", {kEdited[0], "9,1,9,10,1,0,0,'t','ab'\xD0"}, lf, 2,
+         "byte 24 is not UTF-8; a table file is UTF-8 text"},
+    };
+}
+
+class TableFileOfEditors : public TableFileOver, public ::testing::TestWithParam<emu::Framing> {
+protected:
+    TableFileOfEditors() : TableFileOver(GetParam()) {}
+
+    std::vector<Written> writesSince(std::size_t before) {
+        std::vector<Written> writes;
+        const auto all = classic.device().requestsOf(0x1E);
+        for (std::size_t i = before; i < all.size(); ++i) {
+            const auto& r = all[i].request;  // code, password, table, row, field, value
+            EXPECT_EQ(all[i].result, 0) << "write " << i - before + 1;
+            writes.push_back({r.at(5), static_cast<std::uint16_t>(r.at(6) | (r.at(7) << 8)), r.at(8), false, ""});
+        }
+        return writes;
+    }
+    void expectHeld(const Written& w) {
+        SCOPED_TRACE(fmt::format("{}.{}.{}", w.table, w.row, w.field));
+        if (isUsersPassword(w)) {
+            const auto password = classic.emulator().model().with(
+                [&](emu::RegisterState& s) { return s.passwords.operators.at(w.row - 1U); });
+            EXPECT_EQ(password, std::stoul(w.value));
+        } else if (w.text) {
+            EXPECT_EQ(classic.device().tableText(w.table, w.row, w.field), w.value);
+        } else {
+            EXPECT_EQ(classic.device().tableNumber(w.table, w.row, w.field), std::stoull(w.value));
+        }
+    }
+};
+
+TEST_P(TableFileOfEditors, EachIsReadAsWrittenOrRefusedAtItsLine) {
+    for (const EditedFile& edited : editedFiles()) {
+        for (const bool captioned : {false, true}) {
+            SCOPED_TRACE(std::string(edited.name) + (captioned ? ", with the caption" : ", without the caption"));
+            classic.emulator().reset();
+            std::vector<std::string> lines = edited.lines;
+            if (captioned) lines.insert(lines.begin(), kCaption);
+            const std::size_t before = classic.device().requestsOf(0x1E).size();
+            writeFile(folder / "import.txt", edited.save(lines, folder));
+            impl.FileName.store((folder / "import.txt").string());
+            const int result = classic.run("ImportTables", &Impl::ImportTables);
+            const std::string said = impl.ResultCodeDescription.get();
+            const std::vector<Written> writes = writesSince(before);
+
+            if (edited.refusedAt == 0) {
+                ASSERT_EQ(result, 0) << said;
+                // Every line once: the other lines in the file's order, then the passwords,
+                // the one in use last.
+                std::vector<Written> meant;
+                for (const auto& line : edited.lines) meant.push_back(writtenBy(line));
+                std::stable_sort(meant.begin(), meant.end(),
+                                 [](const Written& a, const Written& b) { return turnOf(a) < turnOf(b); });
+                ASSERT_EQ(writes.size(), meant.size());
+                for (std::size_t i = 0; i < meant.size(); ++i) {
+                    EXPECT_EQ(std::tie(writes[i].table, writes[i].row, writes[i].field),
+                              std::tie(meant[i].table, meant[i].row, meant[i].field))
+                        << "write " << i + 1;
+                    expectHeld(meant[i]);
+                }
+                continue;
+            }
+            EXPECT_EQ(result, -9) << said;
+            EXPECT_TRUE(writes.empty()) << writes.size() << " writes";
+            if (edited.refusedAt == kSomeLine) {
+                EXPECT_TRUE(std::regex_search(said, std::regex("^line [0-9]+: "))) << said;
+            } else {
+                const int line = edited.refusedAt == kFirstLineOfTheFile ? 1 : edited.refusedAt + (captioned ? 1 : 0);
+                EXPECT_EQ(said, fmt::format("line {}: {}", line, edited.says));
+            }
+        }
+    }
+}
+
+// The export's caption is the format's, byte for byte, and an export reads back whole.
+TEST_P(TableFileOfEditors, AnExportStartsWithTheCaptionAndImportsBack) {
+    const fs::path file = folder / "tables.txt";
+    ASSERT_EQ(exportTo(file), 0) << impl.ResultCodeDescription.get();
+    const std::string bytes = testsupport::readFile(file.string());
+    EXPECT_EQ(bytes.substr(0, bytes.find('\n') + 1), kCaption + "\n");
+    const emu::TableStore original = tablesNow();
+    classic.emulator().model().with([](emu::RegisterState& s) {
+        s.settings.tables.set(9, 1, 1, {200});
+        s.settings.tables.set(4, 2, 1, emu::Bytes(40, 'Q'));
+    });
+    impl.FileName.store(file.string());
+    ASSERT_EQ(classic.run("ImportTables", &Impl::ImportTables), 0) << impl.ResultCodeDescription.get();
+    expectEveryFieldAs(original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, TableFileOfEditors, ::testing::Values(emu::Framing::V1, emu::Framing::V2),
+                         [](const auto& info) { return std::string(emu::framingName(info.param)); });
+
+TEST_F(TableFile, AnEmptyFileImportsNothingAndSucceeds) {
+    EXPECT_EQ(importText(""), 0) << impl.ResultCodeDescription.get();
+    EXPECT_TRUE(classic.device().requestsOf(0x1E).empty());
+}
+
+// A file that is not empty but holds no field line is most likely not the file meant.
+TEST_F(TableFile, AFileWithoutAFieldLineIsRefused) {
+    for (const std::string& text : {kCaption + "\n", "// one\n\n// two\r\n"s, "\xEF\xBB\xBF"s, "\n"s,
+                                    " 9,1,1,1,0,0,255,'indented','5'\n"s}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(importText(text), -9);
+        EXPECT_EQ(impl.ResultCodeDescription.get(), "the file holds no table line");
+    }
+    EXPECT_TRUE(classic.device().requestsOf(0x1E).empty());
+}
+
+// Once the password in use has changed no later write would be let in: a file can set it once.
+TEST_F(TableFile, ThePasswordInUseSetTwiceIsRefused) {
+    EXPECT_EQ(importText("2,30,1,4,0,0,99999999,'Пароль','31'\n9,1,1,1,0,0,255,'a','5'\n"
+                         "2,30,1,4,0,0,99999999,'Пароль','32'\n"),
+              -9);
+    EXPECT_EQ(impl.ResultCodeDescription.get(), "line 3: sets the password in use again after line 1; only one can be written");
+    EXPECT_TRUE(classic.device().requestsOf(0x1E).empty());
 }
 
 }  // namespace
