@@ -65,9 +65,9 @@ const LongRound kLongRounds[] = {
      [](EmulatedDevice& d, emu::OperatorPeer&, int) { return waitUntil([&] { return d.requestsOf(0xFF31).size() >= 2; }); }},
 };
 
-class CHandleEnd : public ::testing::TestWithParam<LongRound> {};
+class CHandleEndInALongRound : public ::testing::TestWithParam<LongRound> {};
 
-TEST_P(CHandleEnd, DeinitDuringALongOfdRoundReturnsAtOnce) {
+TEST_P(CHandleEndInALongRound, DeinitReturnsAtOnce) {
     EmulatedDevice device(emu::Framing::V1);
     emu::OperatorPeer& peer = device.emulator().listenOperator();
     peer.setEchoHead(true);
@@ -126,7 +126,7 @@ TEST_P(CHandleEnd, DeinitDuringALongOfdRoundReturnsAtOnce) {
               emu::OperatorPeer::answer(emu::OperatorPeer::DEFAULT_BODY_SIZE, message));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rounds, CHandleEnd, ::testing::ValuesIn(kLongRounds),
+INSTANTIATE_TEST_SUITE_P(Rounds, CHandleEndInALongRound, ::testing::ValuesIn(kLongRounds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
