@@ -132,6 +132,10 @@ void classic_interface::Impl::afterConnect() {
 }
 
 void classic_interface::Impl::Disconnect() {
+    // The sender first, as the device object's end does: a fiscal-storage read of its round
+    // holds the protocol lock across its blocks, and the stop ends that read at the next block
+    // (the document stays for the next exchange) instead of the link's close waiting for it.
+    device->stopOFDSender();
     device->nativePrinter()->disconnect();
     device = std::make_unique<orvanta::ZelmorFiscalPrinter>();
     ResultCode.set(0);

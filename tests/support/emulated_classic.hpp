@@ -61,8 +61,17 @@ public:
 
     explicit EmulatedClassic(emu::Framing framing = emu::Framing::V1, Port port = Port::Tcp,
                              const std::string& id = "emulated", const Prepare& prepare = answersErrorTexts)
-        : register_(framing, port), port_(port), impl_(std::make_unique<classic_interface::Impl>(id)) {
+        : register_(framing, port), port_(port), id_(id), impl_(std::make_unique<classic_interface::Impl>(id)) {
         if (prepare) register_.emulator().model().with([&](emu::RegisterState& state) { prepare(state); });
+        impl_->Set_Password(impl_->Get_SysAdminPassword());
+        connect();
+    }
+
+    // Destroys the implementation object, as the end of its interface does; `remake` then makes
+    // a new one, connected like the first.
+    void destroy() { impl_.reset(); }
+    void remake() {
+        impl_ = std::make_unique<classic_interface::Impl>(id_);
         impl_->Set_Password(impl_->Get_SysAdminPassword());
         connect();
     }
@@ -100,6 +109,7 @@ private:
 
     EmulatedDevice register_;
     Port port_;
+    std::string id_;
     std::size_t connections_ = 0;
     bool connected_ = false;
     std::unique_ptr<classic_interface::Impl> impl_;

@@ -1,21 +1,18 @@
 #pragma once
-// Host names resolved within a deadline.
+// Host names resolved within a deadline, and never waited for past it.
 //
-// The system resolver takes as long as it takes and cannot be interrupted. So a lookup runs
-// asynchronously, on the thread the I/O library keeps for lookups, and the caller waits for
-// its answer only until the deadline: a resolver that never answers ends the wait there. The
-// lookups run on an I/O context of the resolver's own, so one left behind never holds up the
-// transfers of a transport, which run on the transport's context; a later lookup runs beside
-// it, and destroying the resolver waits for it to end (the I/O library joins its thread).
-#include <atomic>
+// The system resolver takes as long as it takes and cannot be interrupted. So each lookup runs
+// on a thread of its own, detached, and the caller waits for its answer only until the
+// deadline or an interrupt. A lookup given up goes on to its end on its own thread and its
+// answer is dropped: what it writes to lives as long as the lookup, never as long as the
+// resolver, so neither giving up nor destroying the resolver waits for it (nothing joins).
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 namespace ventrix {
@@ -23,6 +20,7 @@ namespace ventrix {
 class NameResolver {
 public:
     using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
+    // May run on any thread, at any time, also after the resolver is gone.
     using Completion = std::function<void(const boost::system::error_code&, Endpoints)>;
 
     NameResolver();
@@ -41,17 +39,15 @@ public:
     void interrupt();
 
 protected:
-    // Starts the lookup on `context`; `done` runs on the context once the resolver answers.
-    // The system resolver; a test puts a resolver that never answers in its place.
-    virtual void startLookup(boost::asio::io_context& context, const std::string& host, const std::string& service,
-                             Completion done);
-    // Gives up the lookup under way: its answer, when it comes, goes nowhere.
-    virtual void cancelLookup();
+    // Starts the lookup; `done` gets its answer. The system resolver on a detached thread; a
+    // test puts a resolver that never answers in its place.
+    virtual void startLookup(const std::string& host, const std::string& service, Completion done);
 
 private:
-    boost::asio::io_context context_;
-    std::optional<boost::asio::ip::tcp::resolver> resolver_;
-    std::atomic<bool> interrupted_{false};
+    struct Waits;
+
+    // Shared with every lookup, which may end after the resolver.
+    std::shared_ptr<Waits> waits_;
 };
 
 }  // namespace ventrix

@@ -10,8 +10,9 @@
 // holds the protocol lock for all its blocks, so another thread's commands come before or
 // after a whole step; the exchange with the operator runs without that lock.
 //
-// A stop interrupts the round in flight: the connection to the operator is shut down, a round
-// waiting for its turn gives up, and the document stays in the storage for the next round.
+// A stop interrupts the round in flight: the connection to the operator is shut down, a name
+// lookup is abandoned (never waited for), a storage read ends at its next block, a round waiting
+// for its turn gives up, and the document stays in the storage for the next round.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

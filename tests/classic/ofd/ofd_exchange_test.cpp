@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "emulator/ofd/ofd_settings.hpp"
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/log_lines.hpp"
+#include "tests/support/slow_lookup.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -26,6 +28,29 @@ constexpr std::uint16_t kBufferBlock = 0xFF31;
 constexpr std::uint16_t kStartWrite = 0xFF32;
 constexpr std::uint16_t kWriteBlock = 0xFF33;
 constexpr std::uint32_t kDocument = 2;
+
+// The document waiting in the storage for the slow-phase tests, and the storage's message for
+// it: its number (4 bytes, little-endian) and its TLV data.
+emu::Bytes message() {
+    emu::Bytes m{static_cast<std::uint8_t>(kDocument), 0, 0, 0};
+    m.insert(m.end(), 300, 0x5A);
+    return m;
+}
+void addDocument(EmulatedClassic& classic) {
+    classic.emulator().model().with([](emu::RegisterState& s) {
+        auto& doc = s.fs.documents[kDocument];
+        doc.number = kDocument;
+        doc.type = emu::fs_doc::RECEIPT;
+        doc.tlv = emu::Bytes(300, 0x5A);
+        s.fs.lastDocumentNumber = kDocument;
+    });
+}
+bool ticketed(EmulatedClassic& classic) {
+    return classic.emulator().model().with([](emu::RegisterState& s) { return s.fs.documents.at(kDocument).ticketReceived; });
+}
+emu::Bytes ticket(EmulatedClassic& classic) {
+    return classic.emulator().model().with([](emu::RegisterState& s) { return s.fs.documents.at(kDocument).ticket; });
+}
 
 class OfdExchangeOperation : public testing::TestWithParam<emu::Framing> {
 protected:
@@ -252,6 +277,144 @@ TEST_P(OfdExchangeBesideTheSender, DisconnectDuringASilentExchangeReturnsAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(Framings, OfdExchangeBesideTheSender, testing::Values(emu::Framing::V1, emu::Framing::V2),
                          framingName);
+
+using Clock = std::chrono::steady_clock;
+// What a stop may take at most, with room for a loaded machine.
+constexpr auto kPromptly = 300ms;
+constexpr const char* kInterrupted = "exchange interrupted, the document stays for the next exchange";
+
+// The slow phases of the background sender's round: a name the resolver answers only after
+// 5 s, and a storage that hands its message out 32 bytes at a time, 150 ms a block. The
+// register's OFD table names the operator, at an exchange timeout of 30 s.
+struct SlowPhase {
+    const char* name;
+    // Makes the phase slow before the sender starts.
+    void (*arrange)(EmulatedClassic&, emu::OperatorPeer&);
+    // True once the sender is in the phase.
+    bool (*entered)(EmulatedClassic&, int lookupsBefore);
+};
+
+template <class Done>
+bool waitUntil(Done done) {
+    const auto end = Clock::now() + 10s;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+const SlowPhase kSlowPhases[] = {
+    {"NameLookup",
+     [](EmulatedClassic& c, emu::OperatorPeer& p) {
+         c.emulator().model().with(
+             [&](emu::RegisterState& s) { emu::writeOfdSettings(s, testsupport::SlowLookup::kHost, p.port(), 30000); });
+     },
+     [](EmulatedClassic&, int before) { return testsupport::SlowLookup::waitForStarted(before + 1); }},
+    {"StorageRead",
+     [](EmulatedClassic& c, emu::OperatorPeer& p) {
+         c.emulator().model().with([&](emu::RegisterState& s) { emu::writeOfdSettings(s, p.host(), p.port(), 30000); });
+         c.control("fs read-block=32");
+         c.control("fault delay code=FF31 sticky value=150");
+     },
+     [](EmulatedClassic& c, int) { return waitUntil([&] { return c.device().requestsOf(kBufferBlock).size() >= 2; }); }},
+};
+
+// The ways the application stops the background sender: the interface's end (c_classic_deinit
+// is tested with the C functions) and the two operations.
+struct StopWay {
+    const char* name;
+    void (*stop)(EmulatedClassic&);
+    // Gets the interface ready for the next exchange.
+    void (*after)(EmulatedClassic&);
+};
+
+const StopWay kStopWays[] = {
+    {"Disconnect",
+     [](EmulatedClassic& c) { EXPECT_EQ(c.run("Disconnect", &Impl::Disconnect), 0); },
+     [](EmulatedClassic& c) {
+         // Connect would start the sender again.
+         c.impl().Set_AutoEoD(false);
+         c.connect();
+     }},
+    {"AutoEoDOff", [](EmulatedClassic& c) { c.impl().Set_AutoEoD(false); }, [](EmulatedClassic&) {}},
+    {"DestroyingTheInterface", [](EmulatedClassic& c) { c.destroy(); }, [](EmulatedClassic& c) { c.remake(); }},
+};
+
+class OfdSenderStopInASlowPhase
+    : public testing::TestWithParam<std::tuple<emu::Framing, StopWay, SlowPhase>> {
+protected:
+    OfdSenderStopInASlowPhase() { testsupport::LogLines::clear(); }
+    static void exchangesWithTheOperator(emu::RegisterState& s) {
+        EmulatedClassic::answersErrorTexts(s);
+        s.model.flags |= emu::EOD_FLAG;
+    }
+    EmulatedClassic classic{std::get<0>(GetParam()), Port::Tcp, "ofd", exchangesWithTheOperator};
+};
+
+// The stop returns at once in either phase; the document stays in the storage, and the next
+// exchange delivers it once, with the operator's answer to its own message as its ticket.
+TEST_P(OfdSenderStopInASlowPhase, ReturnsAtOnceAndTheNextExchangeDeliversTheDocumentOnce) {
+    const auto& [framing, way, phase] = GetParam();
+    emu::OperatorPeer& peer = classic.emulator().listenOperator();
+    peer.setEchoHead(true);
+    addDocument(classic);
+    phase.arrange(classic, peer);
+    const int lookups = testsupport::SlowLookup::started();
+    classic.impl().Set_OFDPollPeriod(0);
+    classic.impl().Set_AutoEoD(true);
+    ASSERT_TRUE(phase.entered(classic, lookups));
+
+    const auto start = Clock::now();
+    way.stop(classic);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, kPromptly) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(testsupport::LogLines::count(kInterrupted), 1u);
+    EXPECT_EQ(peer.connections(), 0u);
+    EXPECT_FALSE(ticketed(classic));
+
+    way.after(classic);
+    classic.control("clear");
+    Impl& impl = classic.impl();
+    impl.OFDServer.set(peer.host());
+    impl.OFDPort.set(peer.port());
+    impl.Timeout.set(2000);
+    EXPECT_EQ(classic.run("OFDExchange", &Impl::OFDExchange), 0) << impl.ResultCodeDescription.get();
+    EXPECT_EQ(peer.messages(), std::vector<emu::Bytes>{message()});
+    EXPECT_EQ(peer.acknowledged(), std::vector<emu::Bytes>{message()});
+    EXPECT_TRUE(ticketed(classic));
+    EXPECT_EQ(ticket(classic), emu::OperatorPeer::answer(emu::OperatorPeer::DEFAULT_BODY_SIZE, message()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FramingsWaysAndPhases, OfdSenderStopInASlowPhase,
+    testing::Combine(testing::Values(emu::Framing::V1, emu::Framing::V2), testing::ValuesIn(kStopWays),
+                     testing::ValuesIn(kSlowPhases)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == emu::Framing::V1 ? "V1" : "V2") + std::get<1>(info.param).name +
+               "In" + std::get<2>(info.param).name;
+    });
+
+// OFDExchange against a name the resolver answers only after 5 s: -1 within its Timeout, the
+// lookup abandoned; the next exchange delivers the document once.
+TEST_P(OfdExchangeOperation, ALateNameLookupEndsTheExchangeWithinItsTimeout) {
+    addWaitingDocument();
+    peer.setEchoHead(true);
+    impl().OFDServer.set(testsupport::SlowLookup::kHost);
+    impl().Timeout.set(1000);
+    const auto start = Clock::now();
+    EXPECT_EQ(exchange(), -1);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, 1000ms + kPromptly) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_FALSE(hasTicket());
+
+    impl().OFDServer.set(peer.host());
+    impl().Timeout.set(2000);
+    EXPECT_EQ(exchange(), 0) << impl().ResultCodeDescription.get();
+    ASSERT_EQ(peer.messages().size(), 1u);
+    EXPECT_EQ(peer.acknowledged(), peer.messages());
+    EXPECT_TRUE(hasTicket());
+}
 
 }  // namespace
 }  // namespace orvanta::test

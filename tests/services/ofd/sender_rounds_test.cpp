@@ -2,9 +2,11 @@
 // flight: the document it carried stays in the storage for the next round.
 #include <chrono>
 #include <future>
+#include <tuple>
 #include <thread>
 
 #include "tests/services/ofd/ofd_fixture.hpp"
+#include "tests/support/slow_lookup.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -31,6 +33,17 @@ Bytes answerFor(std::uint32_t number) {
 }
 
 // The codes of the storage's commands, runs of one code taken as one.
+// True once `done` holds; false after ten seconds.
+template <class Done>
+bool waitUntil(Done done) {
+    const auto end = Clock::now() + 10s;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
 std::vector<std::uint16_t> storageSteps(const std::vector<emu::RequestRecord>& records) {
     std::vector<std::uint16_t> order;
     for (const auto& r : records)
@@ -98,11 +111,98 @@ TEST_P(OfdSenderStop, InterruptsASilentExchangeAndTheDocumentGoesOnTheNext) {
     EXPECT_EQ(reg.peer().acknowledged(), (std::vector<Bytes>{message}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, OfdSenderStop,
-                         ::testing::Values(StopWay{"Stop", [](OfdRegister& r) { r.device().stopOFDSender(); }, false},
-                                           StopWay{"DestroyingTheDeviceObject",
-                                                   [](OfdRegister& r) { r.dropDevice(); }, true}),
+const StopWay kStopWays[] = {
+    {"Stop", [](OfdRegister& r) { r.device().stopOFDSender(); }, false},
+    {"DestroyingTheDeviceObject", [](OfdRegister& r) { r.dropDevice(); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, OfdSenderStop, ::testing::ValuesIn(kStopWays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The slow phases of a round: a name the resolver answers only after 5 s, and a storage that
+// hands its message out 32 bytes at a time, 150 ms a block (about 1.5 s for the message).
+struct SlowPhase {
+    const char* name;
+    // Makes the phase slow and starts the worker into it; true once the worker is in it.
+    bool (*enter)(OfdRegister&);
+};
+
+const SlowPhase kSlowPhases[] = {
+    {"NameLookup",
+     [](OfdRegister& r) {
+         const int before = testsupport::SlowLookup::started();
+         r.sender().setConfig(OfdConfig(testsupport::SlowLookup::kHost, r.peer().port(), kLongTimeout, true,
+                                        kDefaultSysAdminPassword));
+         r.device().startOFDSender(0);
+         return testsupport::SlowLookup::waitForStarted(before + 1);
+     }},
+    {"StorageRead",
+     [](OfdRegister& r) {
+         r.control("fs read-block=32");
+         r.control("fault delay code=FF31 sticky value=150");
+         r.usePeer(kLongTimeout);
+         r.device().startOFDSender(0);
+         return waitUntil([&] { return r.requestsOf(kBufferBlock).size() >= 2; });
+     }},
+};
+
+class OfdSenderStopInASlowPhase : public ::testing::TestWithParam<std::tuple<StopWay, SlowPhase>> {};
+
+TEST_P(OfdSenderStopInASlowPhase, ReturnsAtOnceAndTheDocumentGoesOnTheNextExchange) {
+    const auto& [way, phase] = GetParam();
+    OfdRegister reg;
+    const Bytes message = reg.addWaitingDocument(2, 300);
+    reg.peer().setEchoHead(true);
+    ASSERT_TRUE(phase.enter(reg));
+
+    const auto start = Clock::now();
+    way.stop(reg);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, kPromptly) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(LogLines::count(kInterrupted), 1u);
+    EXPECT_EQ(reg.peer().connections(), 0u);
+    EXPECT_TRUE(reg.requestsOf(kStartWrite).empty());
+    EXPECT_FALSE(reg.hasTicket(2));
+
+    if (way.dropsDevice) reg.remakeDevice();
+    reg.control("clear");
+    reg.usePeer();
+    EXPECT_EQ(reg.sender().exchange(), 0);
+    EXPECT_EQ(reg.peer().messages(), (std::vector<Bytes>{message}));
+    EXPECT_EQ(reg.peer().acknowledged(), (std::vector<Bytes>{message}));
+    EXPECT_EQ(reg.ticket(2), answerFor(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysAndPhases, OfdSenderStopInASlowPhase,
+                         ::testing::Combine(::testing::ValuesIn(kStopWays), ::testing::ValuesIn(kSlowPhases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "In" + std::get<1>(info.param).name;
+                         });
+
+// An exchange on demand against a name the resolver answers only after 5 s ends at its own
+// timeout, without waiting for the lookup, and leaves the document for the next exchange.
+TEST(OfdExchangeDeadline, ALateNameLookupEndsTheExchangeAtItsTimeout) {
+    OfdRegister reg;
+    const Bytes message = reg.addWaitingDocument(2, 100);
+    reg.peer().setEchoHead(true);
+    constexpr std::int64_t kTimeout = 1000;
+    reg.sender().setConfig(
+        OfdConfig(testsupport::SlowLookup::kHost, reg.peer().port(), kTimeout, true, kDefaultSysAdminPassword));
+    const auto start = Clock::now();
+    EXPECT_EQ(reg.sender().exchange(), -1);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(kTimeout) + kPromptly)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(LogLines::startingWith(fmt::format("cannot resolve {}: no answer within ", testsupport::SlowLookup::kHost))
+                  .size(),
+              1u);
+    EXPECT_FALSE(reg.hasTicket(2));
+
+    reg.usePeer();
+    EXPECT_EQ(reg.sender().exchange(), 0);
+    EXPECT_EQ(reg.peer().messages(), (std::vector<Bytes>{message}));
+    EXPECT_EQ(reg.ticket(2), answerFor(2));
+}
 
 // A worker waiting for the turn of an exchange on demand gives up at once when stopped, and
 // never connects.

@@ -1,10 +1,11 @@
 #pragma once
 // Stands for a system resolver that never answers (a name server gone silent): each lookup
-// keeps the resolver's context busy, with no answer, until it is given up.
-#include <optional>
+// keeps its completion, with no answer, until the test answers it late.
+#include <mutex>
 #include <string>
+#include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/error.hpp>
 
 #include "tools/io/name_resolver.hpp"
 
@@ -12,24 +13,30 @@ namespace testsupport {
 
 class SilentResolver final : public ventrix::NameResolver {
 public:
-    // How many lookups were started, and how many of them were given up.
-    int started() const { return started_; }
-    int givenUp() const { return givenUp_; }
+    // How many lookups were started.
+    int started() const {
+        const std::lock_guard lock(mutex_);
+        return static_cast<int>(lookups_.size());
+    }
+    // Answers every lookup started, long after its caller gave up: the answer must go nowhere.
+    void answerLate() {
+        std::vector<Completion> lookups;
+        {
+            const std::lock_guard lock(mutex_);
+            lookups = lookups_;
+        }
+        for (auto& done : lookups) done(boost::asio::error::host_not_found, {});
+    }
 
 protected:
-    void startLookup(boost::asio::io_context& context, const std::string&, const std::string&, Completion) override {
-        ++started_;
-        busy_.emplace(context.get_executor());
-    }
-    void cancelLookup() override {
-        ++givenUp_;
-        busy_.reset();
+    void startLookup(const std::string&, const std::string&, Completion done) override {
+        const std::lock_guard lock(mutex_);
+        lookups_.push_back(std::move(done));
     }
 
 private:
-    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> busy_;
-    int started_ = 0;
-    int givenUp_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<Completion> lookups_;
 };
 
 }  // namespace testsupport

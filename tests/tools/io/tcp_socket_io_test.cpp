@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/loopback.hpp"
+#include "tests/support/slow_lookup.hpp"
 #include "tests/support/subprocess.hpp"
 #include "tools/log/logger.hpp"
 #include "tests/tools/io/log_capture.hpp"
@@ -31,6 +32,7 @@ using testsupport::Family;
 using testsupport::LogCapture;
 using testsupport::LoopbackListener;
 using testsupport::LoopbackSocket;
+using testsupport::SlowLookup;
 using ventrix::TcpSocketIO;
 using Clock = std::chrono::steady_clock;
 
@@ -126,7 +128,7 @@ TEST(TcpSocketIO, UnresolvableNameFailsTheOpenWithAReason) {
 TEST(TcpSocketIO, ANameWhoseResolverNeverAnswersEndsTheOpenAtTheTimeout) {
     TcpSocketIO io("register.example", 4000);
     auto resolver = std::make_unique<testsupport::SilentResolver>();
-    const auto& lookups = *resolver;
+    auto& lookups = *resolver;
     io.setNameResolver(std::move(resolver));
     io.setTimeout(300ms);
     auto capture = LogCapture::attachTo(*io.logger());
@@ -143,9 +145,51 @@ TEST(TcpSocketIO, ANameWhoseResolverNeverAnswersEndsTheOpenAtTheTimeout) {
                                                      {error, "cannot resolve register.example: no answer within 300ms"},
                                                      {warn, "open() false"}}));
     }
-    // The lookup left behind holds up neither the next one nor anything else.
+    // The lookup left behind holds up neither the next one nor anything else, and its answer,
+    // when it comes at last, goes nowhere.
     EXPECT_EQ(lookups.started(), 2);
-    EXPECT_EQ(lookups.givenUp(), 2);
+    lookups.answerLate();
+    EXPECT_FALSE(io.isOpen());
+}
+
+// The platform's own lookup answering late (1 s for this name): neither the open, which ends
+// at its timeout, nor the transport's end waits for it; its answer, 127.0.0.1 where a listener
+// waits, goes nowhere when it comes.
+TEST(TcpSocketIO, ALateLookupHoldsUpNeitherTheOpenNorTheTransportsEnd) {
+    LoopbackListener listener(Family::V4);
+    SlowLookup::setDelay(1s);
+    const int answered = SlowLookup::answered();
+    const auto start = Clock::now();
+    {
+        TcpSocketIO io(SlowLookup::kHost, listener.port());
+        io.setTimeout(300ms);
+        EXPECT_FALSE(io.open());
+    }
+    const auto took = Clock::now() - start;
+    SlowLookup::setDelay(5s);
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 600ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const auto end = Clock::now() + 5s;
+    while (SlowLookup::answered() == answered && Clock::now() < end) std::this_thread::sleep_for(5ms);
+    EXPECT_GT(SlowLookup::answered(), answered);
+    EXPECT_FALSE(listener.accept(100ms).has_value());
+}
+
+TEST(TcpSocketIO, AnInterruptEndsALateLookupAndTheTransportGoesAtOnce) {
+    auto io = std::make_unique<TcpSocketIO>(SlowLookup::kHost, 4000);
+    io->setTimeout(30s);
+    const int started = SlowLookup::started();
+    bool opened = true;
+    std::thread opener([&] { opened = io->open(); });
+    const bool inLookup = SlowLookup::waitForStarted(started + 1);
+    const auto start = Clock::now();
+    io->interrupt();
+    opener.join();
+    io.reset();
+    const auto took = Clock::now() - start;
+    ASSERT_TRUE(inLookup);
+    EXPECT_FALSE(opened);
+    EXPECT_LT(took, 300ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST(TcpSocketIO, RefusedConnectionLogsTheSystemsReasonAndCanBeRetried) {
