@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "dapi/document_kinds.hpp"
 #include "texts/language.hpp"
+#include "texts/message_formats.hpp"
 #include "texts/text_lookups.hpp"
 #include "tools/log/log_flags.hpp"
 #include "tools/log/logger.hpp"
@@ -81,6 +83,23 @@ bool everyCommandAnswered(const document& doc) {
     return true;
 }
 
+// A command longer than the caller's frame would be refused by its framing after the
+// commands before it had gone out (a receipt opened and half filled): the document is
+// refused whole instead, naming the member that made the command too long.
+std::optional<std::string> commandTooLong(const document& doc) {
+    const std::uint32_t limit = doc.context->config.largest_command;
+    if (limit == 0) return std::nullopt;
+    for (const auto& command : doc.commands) {
+        const std::size_t size = command->output().size();
+        if (size > limit) return formatMessage(17, currentLanguage(), command->describe(), size, limit);
+    }
+    return std::nullopt;
+}
+
+bool isNoAnswer(const void* answer, std::uint32_t size) {
+    return size == sizeof(kNoAnswer) && std::memcmp(answer, kNoAnswer, sizeof(kNoAnswer)) == 0;
+}
+
 std::int32_t parse(document& doc, std::uint32_t* count, char* buffer, std::uint32_t size, std::uint32_t* length) {
     if (doc.state != document_state::opened) return dapi_result::bad_state;
     if (doc.kind == kUnknownKind) {
@@ -100,6 +119,10 @@ std::int32_t parse(document& doc, std::uint32_t* count, char* buffer, std::uint3
         doc.commands.clear();
         return failDocument(doc, built, "", buffer, size, length);
     }
+    if (auto refused = commandTooLong(doc)) {
+        doc.commands.clear();
+        return failDocument(doc, dapi_result::build_failed, *refused, buffer, size, length);
+    }
     *count = static_cast<std::uint32_t>(doc.commands.size());
     *length = 0;
     doc.state = document_state::built;
@@ -113,9 +136,11 @@ std::int32_t commandInput(document& doc, std::uint32_t index, const void* answer
     basic_doc_command& command = *doc.commands[index];
     const boost::json::value& json = command.input(static_cast<const std::uint8_t*>(answer), answerSize);
     if (command.resultCode() == 0) return writeOut(boost::json::serialize(json), buffer, size, length);
+    // An answer that never came is no refusal: the register may have carried the command out.
+    const std::string text = isNoAnswer(answer, answerSize) ? formatMessage(16, currentLanguage())
+                                                            : command.resultText();
     const std::string description = fmt::format("Command {:#04x} execution failed with error {}:{}",
-                                                unsigned{command.commandCode()}, command.resultCode(),
-                                                command.resultText());
+                                                unsigned{command.commandCode()}, command.resultCode(), text);
     return failDocument(doc, dapi_result::command_failed, description, buffer, size, length);
 }
 

@@ -24,6 +24,9 @@
 
 namespace orvanta::dapi {
 
+// The answer of a command whose answer never came: command code 0xFFFF, result -1.
+inline constexpr std::uint8_t kNoAnswer[] = {0xFF, 0xFF, 0xFF};
+
 // A new context with `config` (JSON text; null: the defaults); null on failure.
 api_context* dapi_fr_init(const char* config);
 void dapi_fr_deinit(api_context* context);
@@ -41,6 +44,8 @@ std::int32_t dapi_fr_doc_command_output(document* doc, std::uint32_t index, void
                                         std::uint32_t* length);
 // Hands over the register's answer to command `index` (code, result byte, data) and writes
 // the answer's JSON; a failed command fails the document (8) and writes the error JSON.
+// `kNoAnswer` stands for an answer that never came (lost, late, cut off with the link): the
+// command fails with -11 and the error says that no answer came, so its outcome is unknown.
 std::int32_t dapi_fr_doc_command_input(document* doc, std::uint32_t index, const void* answer,
                                        std::uint32_t answerSize, char* buffer, std::uint32_t size,
                                        std::uint32_t* length);

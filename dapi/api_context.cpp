@@ -39,6 +39,7 @@ api_config readConfig(const char* config) {
         takeLow32(*object, "admin_password", result.admin_password);
         takeLow32(*object, "user_password", result.user_password);
         takeLow32(*object, "fs_table", result.fs_table);
+        takeLow32(*object, "largest_command", result.largest_command);
     }
     return result;
 }

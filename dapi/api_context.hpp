@@ -18,6 +18,10 @@ struct api_config {
     // The password of every command a document builds.
     std::int32_t admin_password = settings::kDefaultSysAdminPassword;
     std::uint32_t fs_table = 18;
+    // The most bytes one command may have ("largest_command"): what the caller's framing
+    // carries in one frame. A document with a longer command is refused whole when it is
+    // built, before any of its commands is handed out. 0: no limit.
+    std::uint32_t largest_command = 0;
 };
 
 // The configuration a config text asks for. Null, text that is not a JSON object, and

@@ -9,6 +9,7 @@
 
 #include <boost/archive/iterators/binary_from_base64.hpp>
 #include <boost/archive/iterators/transform_width.hpp>
+#include <fmt/format.h>
 
 #include "dapi/close_check.hpp"
 #include "dapi/document.hpp"
@@ -118,12 +119,14 @@ std::vector<std::uint8_t> requisiteRecord(const requisite& r, const std::string&
     return bytes;
 }
 
+// Appends the command carrying `member` of the document.
 template <class Command, class... Args>
-void append(document& doc, Args&&... args) {
+void append(document& doc, std::string member, Args&&... args) {
     doc.commands.push_back(std::make_unique<Command>(doc.password(), std::forward<Args>(args)...));
+    doc.commands.back()->setMember(std::move(member));
 }
 
-void appendItem(document& doc, const check_item& item, std::uint8_t operationType) {
+void appendItem(document& doc, const check_item& item, std::size_t index, std::uint8_t operationType) {
     OperateV2Command::Item position;
     position.operationType = operationType;
     position.taxRate = taxByte(item.vat_type);
@@ -135,9 +138,13 @@ void appendItem(document& doc, const check_item& item, std::uint8_t operationTyp
     position.department = kDepartment;
     position.paymentMethod = byteOf(item.payment_method_type, "item.payment_method_type");
     position.paymentItem = byteOf(item.payment_attribute_type, "item.payment_attribute_type");
-    append<doc_command<OperateV2Command>>(doc, std::move(position));
+    const std::string member = fmt::format("items[{}]", index);
+    append<doc_command<OperateV2Command>>(doc, member, std::move(position));
     if (!item.codes) return;
-    for (const auto& code : *item.codes) append<doc_command<AssignMarkCommand>>(doc, markingCode(code), false);
+    for (std::size_t i = 0; i < item.codes->size(); ++i) {
+        append<doc_command<AssignMarkCommand>>(doc, fmt::format("{}.item_code.codes[{}]", member, i),
+                                               markingCode((*item.codes)[i]), false);
+    }
 }
 
 std::uint64_t receiptAmount(const std::optional<double>& rubles, std::string_view name) {
@@ -148,11 +155,13 @@ std::uint64_t receiptAmount(const std::optional<double>& rubles, std::string_vie
 
 std::int32_t buildCheckCommands(document& doc, const check_document& check) {
     const auto codes = kOperationCodes[static_cast<std::size_t>(check.operation_type)];
-    append<doc_command<OpenCheckCommand>>(doc, codes.checkType);
+    append<doc_command<OpenCheckCommand>>(doc, "operation_type", codes.checkType);
     for (const auto& r : kRequisites) {
-        if (const auto& text = check.*r.text) append<doc_command<FsDocTLVWriteCommand>>(doc, requisiteRecord(r, *text));
+        if (const auto& text = check.*r.text) {
+            append<doc_command<FsDocTLVWriteCommand>>(doc, std::string(r.member), requisiteRecord(r, *text));
+        }
     }
-    for (const auto& item : check.items) appendItem(doc, item, codes.itemType);
+    for (std::size_t i = 0; i < check.items.size(); ++i) appendItem(doc, check.items[i], i, codes.itemType);
 
     std::array<std::uint64_t, 6> taxes{};
     for (std::size_t rate = taxes.size(); rate-- > 0;) {
@@ -165,7 +174,7 @@ std::int32_t buildCheckCommands(document& doc, const check_document& check) {
     payments[1] = receiptAmount(check.total_cashless, "*doc.total_cashless");
     payments[0] = receiptAmount(check.total_cash, "*doc.total_cash");
     const std::uint8_t taxSystem = byteOf(check.tax_system_type, "*doc.tax_system_type");
-    append<fs_close_check>(doc, payments, kRounding, taxes, taxSystem, std::string{});
+    append<fs_close_check>(doc, "", payments, kRounding, taxes, taxSystem, std::string{});
     return 0;
 }
 

@@ -40,6 +40,7 @@ std::int32_t buildDayCommands(document& doc, const day_document& day) {
         const auto size = static_cast<std::uint32_t>(name.size());
         doc.commands.push_back(std::make_unique<doc_command<WriteTableCommand>>(
             doc.password(), kUsersTable, kAdministratorRow, kNameField, std::move(name), size));
+        doc.commands.back()->setMember("cashier");
     }
     doc.commands.push_back(std::make_unique<doc_command<ShiftCommand>>(doc.password()));
     return 0;

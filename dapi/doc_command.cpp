@@ -1,5 +1,7 @@
 #include "dapi/doc_command.hpp"
 
+#include <fmt/format.h>
+
 #include "texts/language.hpp"
 #include "texts/text_lookups.hpp"
 
@@ -31,6 +33,10 @@ const boost::json::value& basic_doc_command::input(const std::uint8_t* answer, s
         }
     }
     return answer_;
+}
+
+std::string basic_doc_command::describe() const {
+    return member_.empty() ? fmt::format("command {:#04x}", unsigned{commandCode_}) : member_;
 }
 
 std::string basic_doc_command::resultText() const {

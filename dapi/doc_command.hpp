@@ -3,6 +3,7 @@
 // it: its bytes on demand, the register's answer decoded into JSON (once; later answers are
 // ignored), and hooks through which an answered command fills the document's result.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     // The text of the result: that of its code, or the decoding failure's own.
     std::string resultText() const;
 
+    // The document member whose value makes up the command ("cashier", "items[2].name"),
+    // to name it when the command cannot be sent; empty for a command of fixed size.
+    void setMember(std::string member) { member_ = std::move(member); }
+    // The member, or the command itself when it has none.
+    std::string describe() const;
+
 protected:
     void setResultCode(std::int64_t code) noexcept { resultCode_ = code; }
 
@@ -52,6 +59,7 @@ private:
     std::int64_t resultCode_ = 0;
     std::uint16_t commandCode_;
     boost::json::value answer_;
+    std::string member_;
 };
 
 // The wrapper of command C, decoding its answer into C's own answer record.

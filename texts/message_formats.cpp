@@ -18,6 +18,8 @@ constexpr TextRow<std::int32_t> english[] = {
     {11, "Invalid bmp file: {}"},
     {14, "{}.{:02d}"},
     {15, "Firmware bug workaround: {}"},
+    {16, "No answer came: whether the register carried the command out is unknown"},
+    {17, "{} does not fit one command: {} bytes, the connection's framing carries at most {}"},
 };
 
 constexpr TextRow<std::int32_t> russian[] = {
@@ -28,6 +30,8 @@ constexpr TextRow<std::int32_t> russian[] = {
     {11, "Некорректный bmp файл: {}"},
     {14, "{},{:02d}"},
     {15, "Обход проблемы в прошивке: {}"},
+    {16, "Ответ не пришёл: выполнила ли ККТ команду, неизвестно"},
+    {17, "{} не помещается в одну команду: {} байт, протокол подключения передаёт не более {}"},
 };
 
 }  // namespace

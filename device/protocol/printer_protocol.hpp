@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,10 @@ public:
     // part of its answer. Results as `send`; an answer that cannot be decoded gives the
     // decoder's code instead of an exception, so a list runner sees every outcome as a code.
     BaseResponse sendPrepared(const BaseCommand& command);
+
+    // The most command bytes (code, password, arguments) one frame of this framing carries:
+    // a longer command is refused with 51 before anything goes out.
+    virtual std::size_t largestCommand() const = 0;
 
     std::chrono::milliseconds timeout() const { return timeout_; }
     void setTimeout(std::chrono::milliseconds value);

@@ -17,8 +17,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::size_t maxDataLength = 255;  // what the one-byte LEN can say
-
 std::shared_ptr<spdlog::logger> makeLogger(const void* self) {
     return ventrix::getLogger(fmt::format("ProtocolV1_{}", self));
 }
@@ -219,7 +217,7 @@ int ProtocolV1::transfer(const BaseCommand& command, CommandScope& scope) {
     // single byte (an ENQ included) goes out. The synchronisation has a buffer of its own.
     const RequestScratch::Request request(request_, command, context());
     const std::size_t dataLength = request.size();
-    if (dataLength > maxDataLength) return kResultInvalidCommand;
+    if (dataLength > largestCommand()) return kResultInvalidCommand;
     stream.reset(false);
     if (!plainTransfer_) stream.write({&STX, 1});
     const std::uint32_t lenOffset = stream.size();

@@ -36,6 +36,9 @@ public:
     // Asks the register for plain transfer (network transports only); true when it is on.
     bool switchToPlainTransfer();
 
+    // What the one-byte LEN can say.
+    std::size_t largestCommand() const override { return 255; }
+
     // XOR of `start` and every byte.
     static std::uint8_t lrc(std::span<const std::uint8_t> bytes, std::uint8_t start = 0);
 

@@ -18,7 +18,6 @@ namespace {
 
 // 8F, LEN 00 00, no sequence number and no data, the CRC of the two LEN bytes.
 constexpr std::uint8_t synchronisationPacket[] = {0x8F, 0x00, 0x00, 0x0F, 0x1D};
-constexpr std::size_t maxBodyLength = 0xFFFF;  // what the two LEN bytes can say
 
 std::shared_ptr<spdlog::logger> makeLogger(const void* self) {
     return ventrix::getLogger(fmt::format("ProtocolV2_{}", self));
@@ -239,8 +238,7 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     body_.assign(4, 0);  // LEN and SEQ, filled in below
     ByteStream body(body_);
     request.writeTo(body);
-    const std::size_t length = body_.size() - 2;
-    if (length > maxBodyLength) return kResultInvalidCommand;
+    if (body_.size() - 4 > largestCommand()) return kResultInvalidCommand;
     if (settled_) {
         if (carries(settled_->data)) return handOverSettled(scope);
         if (movesTheApplicationOn(command.code())) settled_.reset();

@@ -55,6 +55,9 @@ public:
     // `link` (the deadline of the connect it belongs to).
     bool synchronizePackets(const Deadline& link);
 
+    // What the two LEN bytes can say, less the sequence number they count too.
+    std::size_t largestCommand() const override { return 0xFFFF - 2; }
+
     // The number the next new request carries.
     std::uint16_t sequenceNumber() const { return sequence_; }
     // Takes over what `previous`, the framing of an earlier connection to the same register,

@@ -1,5 +1,9 @@
 // The fiscal-storage receipt: items (FF46) with their own TLV data (FF4D), closed with its
 // payments (FF45), which signs it and gives back the change.
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include "emulator/model/fs_commands.hpp"
 #include "emulator/model/fs_tlv.hpp"
 
@@ -118,6 +122,40 @@ void queueNotification(FiscalStorage& fs, const FsDocument& doc, const FsReceipt
     fs.notifications.queue.push_back({fs.notifications.nextNumber++, doc.dateTime, std::move(data)});
 }
 
+// The register's kind of a receipt of storage operation type 1 to 4 (sale, sale return, buy,
+// buy return).
+ReceiptKind receiptKind(std::uint8_t operationType) {
+    constexpr ReceiptKind kinds[] = {ReceiptKind::Sale, ReceiptKind::SaleReturn, ReceiptKind::Buy,
+                                     ReceiptKind::BuyReturn};
+    return kinds[operationType - 1];
+}
+
+// The register lists a receipt the storage closed with the others it closed: the register's
+// side of it when 0x8D opened it, with the storage's positions as its lines.
+ClosedReceipt closedByStorage(std::optional<Receipt> opened, const FsReceipt& receipt, const std::uint64_t (&sums)[16],
+                              std::uint64_t due, std::uint64_t paid, const Bytes& text, std::uint32_t number) {
+    ClosedReceipt closed;
+    if (opened) closed.receipt = std::move(*opened);
+    closed.receipt.kind = receiptKind(receipt.operationType);
+    for (const FsItem& item : receipt.items) {
+        ReceiptLine line;
+        line.code = static_cast<std::uint8_t>(0x80 + static_cast<std::uint8_t>(closed.receipt.kind));
+        line.quantity = item.quantity / 1000;
+        line.price = item.price;
+        line.department = item.department;
+        line.text.assign(item.text.begin(), item.text.end());
+        line.sum = item.sum;
+        closed.receipt.lines.push_back(std::move(line));
+    }
+    closed.receipt.total = due;
+    std::copy(std::begin(sums), std::end(sums), closed.payments.begin());
+    closed.total = due;
+    closed.change = paid - due;
+    closed.text.assign(text.begin(), text.end());
+    closed.documentNumber = number;
+    return closed;
+}
+
 std::uint8_t closeReceipt(CommandCall& c) {
     std::uint64_t sums[16];
     for (auto& s : sums) s = readAmount(c.args);
@@ -145,7 +183,9 @@ std::uint8_t closeReceipt(CommandCall& c) {
     // Tags sent for a position that never came go with the receipt.
     fs.waitingOperationTlv.clear();
     // A receipt the register's 0x8D opened ends here whole, its mode included.
+    std::optional<Receipt> opened;
     if (receipt.openedByRegister) {
+        opened = std::move(c.reg.books.receipt);
         c.reg.books.receipt.reset();
         syncMode(c.reg);
     }
@@ -170,6 +210,8 @@ std::uint8_t closeReceipt(CommandCall& c) {
     fs.receiptNumber++;
     fs.marking.realizations = 0;
     queueNotification(fs, issued, receipt);
+    c.reg.books.closedReceipts.push_back(
+        closedByStorage(std::move(opened), receipt, sums, due, paid, text, issued.number));
     c.answer.unsignedOf(paid - due, 5).u32(issued.number).u32(issued.fiscalSign);
     return result::OK;
 }

@@ -47,7 +47,9 @@ struct ClosedReceipt {
     std::uint64_t total = 0;
     std::uint64_t change = 0;
     std::string text;
-    std::uint16_t documentNumber = 0;
+    // The register's document number; for a receipt the storage closed (0xFF45), the
+    // storage's, the one its answer gave.
+    std::uint32_t documentNumber = 0;
 };
 
 struct Shift {
@@ -59,7 +61,7 @@ struct Shift {
 // Documents that are not receipts: shift openings, reports, cash in and out.
 struct DocumentRecord {
     std::uint8_t code = 0;
-    std::uint16_t documentNumber = 0;
+    std::uint32_t documentNumber = 0;
     std::uint64_t amount = 0;
 };
 

@@ -5,7 +5,11 @@
 //
 // Register errors reach the document, never the result code directly: a document whose
 // record ends in "status":"error" fails the operation with -8, whichever command failed.
+// A command whose answer never came is no refusal: its outcome is unknown, so the operation
+// ends with -11 and the record's text says so. A document is built for the connection's
+// framing: one with a command no frame can carry is refused before anything goes out.
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,9 +74,15 @@ private:
     document* doc_;
 };
 
+// The register's answers carry a result byte; a negative result is the driver's own: no answer
+// to this command came (none in time, the link lost mid-answer, an answer to another command).
+bool answerLost(const orvanta::ProtocolRiderCommand::Fields& answer) { return answer.result < 0; }
+
 // What the library takes back: the answer's code (high byte first when it has two), the low
-// byte of its result, its data. A lost link reads FF FF FF, which the document judges.
+// byte of its result, its data; for a lost answer the library's "no answer", FF FF FF, never
+// the failed exchange's own code with FF, which would read as the register's refusal 255.
 std::vector<std::uint8_t> answerBytes(const orvanta::ProtocolRiderCommand::Fields& answer) {
+    if (answerLost(answer)) return {std::begin(kNoAnswer), std::end(kNoAnswer)};
     std::vector<std::uint8_t> bytes;
     bytes.reserve(answer.data.size() + 4);
     if (answer.command > 0xFF) bytes.push_back(static_cast<std::uint8_t>(answer.command >> 8));
@@ -90,14 +100,28 @@ bool failedRecord(std::string_view record) {
     return status != nullptr && status->is_string() && status->as_string() == "error";
 }
 
+// The description of the record's error, for the result code's text.
+std::string errorDescription(std::string_view record) {
+    boost::system::error_code error;
+    const boost::json::value json = boost::json::parse(record, error);
+    if (error || !json.is_object()) return {};
+    const auto* failure = json.as_object().if_contains("error");
+    if (failure == nullptr || !failure->is_object()) return {};
+    const auto* description = failure->as_object().if_contains("description");
+    return description != nullptr && description->is_string() ? std::string(description->as_string()) : std::string{};
+}
+
 }  // namespace
 
 void classic_interface::Impl::RenderDeclarativeDocument() {
     // A failed call must never leave the previous call's record behind.
     DeclarativeOutput.set("");
     // The document's commands carry the password the application set, not the factory one.
+    // The document is built for the framing of this connection.
     const std::string config =
-        fmt::format(R"({{"admin_password":{}}})", static_cast<std::uint32_t>(SysAdminPassword.get()));
+        fmt::format(R"({{"admin_password":{},"largest_command":{}}})",
+                    static_cast<std::uint32_t>(SysAdminPassword.get()),
+                    device->nativePrinter()->getProtocol()->largestCommand());
     const OpenDocument doc(config, DeclarativeEndpointPath.get(), DeclarativeInput.get());
 
     std::vector<char> json(kJsonBufferSize);
@@ -125,7 +149,11 @@ void classic_interface::Impl::RenderDeclarativeDocument() {
             dapi_fr_doc_command_input(doc.get(), index, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
                                       json.data(), kJsonBufferSize, &length);
         if (code != dapi_result::ok) {
-            if (auto record = doc.record()) DeclarativeOutput.set(*record);
+            const auto record = doc.record();
+            if (record) DeclarativeOutput.set(*record);
+            if (record && answerLost(answer) && failedRecord(*record)) {
+                throw orvanta::BadCommandResultException(orvanta::kResultProtocolError, errorDescription(*record));
+            }
         }
     }
     if (auto record = doc.record()) {

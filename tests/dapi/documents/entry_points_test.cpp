@@ -2,11 +2,13 @@
 // the configuration and refused arguments.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 
 #include "tests/dapi/documents/open_document.hpp"
 #include "tests/support/case_name.hpp"
 #include "texts/language.hpp"
+#include "texts/message_formats.hpp"
 #include "texts/text_lookups.hpp"
 
 namespace orvanta::dapi::test {
@@ -171,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Command 0xff01 execution failed with error -11:" + errorTextOf(-11)},
         FailureRow{"WrongOneByteCode", 1, answerOf(0x39, 0, Bytes(13, 0)),
                    "Command 0xff39 execution failed with error -11:" + errorTextOf(-11)},
+        FailureRow{"NoAnswerCame", 1, Bytes(std::begin(kNoAnswer), std::end(kNoAnswer)),
+                   "Command 0xff39 execution failed with error -11:" + formatMessage(16, currentLanguage())},
         FailureRow{"NoResultByte", 0, Bytes{0xFF, 0x01}, "Command 0xff01 execution failed with error -9:" + kShortText},
         FailureRow{"EmptyAnswer", 2, Bytes{}, "Command 0xff68 execution failed with error -9:" + kShortText},
         FailureRow{"FieldsCutShort", 0, answerOf(0xFF01, 0, Bytes{3, 0, 0}),
@@ -203,6 +207,25 @@ INSTANTIATE_TEST_SUITE_P(Texts, Config,
                                          ConfigRow{R"({"user_password":-2,"fs_table":3})", 30, -2, 3},
                                          ConfigRow{R"({"fs_table":18446744073709551615})", 30, 1, 18}),
                          [](const auto& info) { return testsupport::caseName(info.param.config ? info.param.config : "no config"); });
+
+// A document with a command longer than the caller's frame is refused whole when it is
+// built, naming the member; one exactly as long as the frame is built.
+TEST(Config, TheLargestCommandRefusesALongerOneWhenTheDocumentIsBuilt) {
+    const std::string check = R"({"operation_type": "in", "tax_system_type": 1, "cashier": ")" + std::string(300, 'c') +
+                              R"(", "items": [{"name": "Milk", "price": 1, "quantity": 1}]})";
+    // FF 0C, the password, the record's tag and length, 300 bytes.
+    constexpr std::uint32_t kCashierCommand = 2 + 4 + 4 + 300;
+    OpenDocument refused("/api/v2.0/operation/check", check.c_str(), R"({"largest_command":309})");
+    EXPECT_EQ(refused.parse(), 4096);
+    const std::string description = formatMessage(17, currentLanguage(), "cashier", kCashierCommand, 309);
+    EXPECT_EQ(boost::json::parse(refused.text), (boost::json::object{{"code", 4096}, {"description", description}}));
+    EXPECT_EQ(refused.output(0), 3);
+
+    OpenDocument built("/api/v2.0/operation/check", check.c_str(), R"({"largest_command":310})");
+    ASSERT_EQ(built.parse(), 0);
+    ASSERT_EQ(built.output(1), 0);
+    EXPECT_EQ(built.text.size(), kCashierCommand);
+}
 
 TEST(Config, TheAdministratorPasswordGoesIntoEveryCommand) {
     OpenDocument d(kStatusPath, "", R"({"admin_password":1234})");

@@ -1,6 +1,7 @@
 // The control channel: knob lines, journal lines, and the socket that carries them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -77,6 +78,45 @@ TEST(ControlCommands, RequestsAndEventsListWhatTheEmulatorSaw) {
     EXPECT_EQ(control.execute("requests"),
               "conn=0 code=13 password=30 seq=- executed result=0 request=131E000000 answer=13001E\nEND\n");
     EXPECT_EQ(control.execute("events"), "conn=0 bad LRC\nEND\n");
+}
+
+// The storage's item of 1 x 1.00 (operation type `op`) and its closing with `cash` kopecks.
+Bytes fsItem(const std::string& op) {
+    return hex("FF 46 1E 00 00 00 " + op + " 40 42 0F 00 00 00 64 00 00 00 00 FF FF FF FF FF FF FF FF FF FF 01 01 04 01 41");
+}
+Bytes fsClose(const std::string& cash) {
+    Bytes close = hex("FF 45 1E 00 00 00 " + cash);
+    close.resize(close.size() + 15 * 5 + 1 + 6 * 5, 0);
+    close.push_back(0x01);
+    return close;
+}
+
+// Receipts the storage's 0xFF45 closes are listed too, under the storage's document number:
+// one begun by 0xFF46 alone, and one 0x8D opened.
+TEST(ControlCommands, ReceiptsListThoseTheStorageClosed) {
+    Emulator emulator;
+    ControlCommands control(emulator);
+    RawHost host = connectTo(emulator.listenTcp());
+    EXPECT_EQ(host.v1Exchange(OPEN_SHIFT), hex("E0 00 1E"));
+    const auto lastDocument = [&] {
+        return emulator.model().with([](orvanta::emulator::RegisterState& s) { return s.fs.lastDocumentNumber; });
+    };
+    const auto closed = [&](const std::string& cash) {
+        const Bytes answer = host.v1Exchange(fsClose(cash));
+        EXPECT_EQ(Bytes(answer.begin(), answer.begin() + std::min<std::size_t>(3, answer.size())), hex("FF 45 00"));
+        return lastDocument();
+    };
+
+    EXPECT_EQ(host.v1Exchange(fsItem("01")), hex("FF 46 00"));
+    const auto sale = closed("C8 00 00 00 00");
+    EXPECT_EQ(host.v1Exchange(hex("8D 1E 00 00 00 03")), hex("8D 00 1E"));  // a buy return
+    EXPECT_EQ(host.v1Exchange(fsItem("04")), hex("FF 46 00"));
+    EXPECT_EQ(host.v1Exchange(fsItem("04")), hex("FF 46 00"));
+    const auto buyReturn = closed("C8 00 00 00 00");
+    EXPECT_EQ(control.execute("receipts"),
+              "document=" + std::to_string(sale) + " kind=sale lines=1 total=100 cash=200 change=100\n"
+              "document=" + std::to_string(buyReturn) + " kind=buy-return lines=2 total=200 cash=200 change=0\n"
+              "END\n");
 }
 
 TEST(ControlCommands, ReceiptsListTheClosedOnes) {

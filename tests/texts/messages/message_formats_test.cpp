@@ -39,6 +39,13 @@ TEST(FormatMessage, FillsEachMessageInBothLanguagesWithItsValueKinds) {
          formatMessage(14, kLanguageRussian, std::uint64_t{0}, std::uint64_t{0}), "184467440737095516.15", "0,00"},
         {formatMessage(15, kLanguageEnglish, "late echo"), formatMessage(15, kLanguageRussian, "late echo"),
          "Firmware bug workaround: late echo", "Обход проблемы в прошивке: late echo"},
+        {formatMessage(16, kLanguageEnglish), formatMessage(16, kLanguageRussian),
+         "No answer came: whether the register carried the command out is unknown",
+         "Ответ не пришёл: выполнила ли ККТ команду, неизвестно"},
+        {formatMessage(17, kLanguageEnglish, "cashier", std::size_t{310}, std::uint32_t{255}),
+         formatMessage(17, kLanguageRussian, "cashier", std::size_t{310}, std::uint32_t{255}),
+         "cashier does not fit one command: 310 bytes, the connection's framing carries at most 255",
+         "cashier не помещается в одну команду: 310 байт, протокол подключения передаёт не более 255"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.english, c.expectedEnglish);
@@ -52,7 +59,7 @@ TEST(FormatMessage, AnyLanguageButRussianIsEnglish) {
 }
 
 TEST(FormatMessage, NumbersWithoutAMessageGiveTheDefaultWhateverTheValues) {
-    for (std::int32_t number : {0, 1, 5, 7, 8, 12, 13, 16, -1, INT32_MIN, INT32_MAX}) {
+    for (std::int32_t number : {0, 1, 5, 7, 8, 12, 13, 18, -1, INT32_MIN, INT32_MAX}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(formatMessage(number, kLanguageEnglish), "Unknown error");
         EXPECT_EQ(formatMessage(number, kLanguageRussian, "x", 1, 2.5), "Неопознанная ошибка");
