@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <boost/url/parse.hpp>
-
 #include "classic/impl/impl.hpp"
 #include "device/protocol/protocol_options.hpp"
 #include "fuzz/fuzz_check.hpp"
+#include "tools/uri/connection_uri.hpp"
 
 namespace {
 
@@ -48,9 +47,10 @@ private:
 
 std::vector<std::string> keysOf(const std::string& uri) {
     std::vector<std::string> keys;
-    const auto parsed = boost::urls::parse_uri(uri);
+    const auto parsed = ventrix::uri::parse(uri);
     FUZZ_CHECK(parsed.has_value());
-    for (const auto& param : parsed->params()) keys.push_back(param.key);
+    const boost::urls::url_view_base& view = *parsed;
+    for (const auto& param : view.params()) keys.push_back(param.key);
     return keys;
 }
 

@@ -166,6 +166,8 @@ void readersOfAParsedUri(const std::string& text) {
     const auto parsed = uri::parse(text);
     if (!parsed) return;
     FUZZ_CHECK(text.find("%00") == std::string::npos);
+    // The authority ends where the URI says: nothing of it is left over as a path.
+    FUZZ_CHECK(!parsed->has_authority() || parsed->encoded_path().empty() || parsed->encoded_path().front() == '/');
     for (const char* key : {"baudrate", "stopbits", "parity", "timeout", "protocol", "ca_path"}) {
         const std::string value = uri::queryValue(*parsed, key);
         readersAgreeWithTheCLibrary(value);

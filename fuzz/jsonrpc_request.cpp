@@ -55,9 +55,22 @@ bool mayRun(const boost::json::value& request) {
     return true;
 }
 
-// Equal, but for the last bits of a double: Boost.JSON's parser does not always read a
-// number's text back to the double it was written from.
+bool isInteger(const boost::json::value& number) { return number.is_int64() || number.is_uint64(); }
+
+// A JSON text carries an integer's value, not the kind that held it: Boost.JSON reads back an
+// unsigned answer that fits int64 (an unsigned property's value) as int64.
+bool sameInteger(const boost::json::value& a, const boost::json::value& b) {
+    if (a.kind() == b.kind()) return a == b;
+    const boost::json::value& signedOne = a.is_int64() ? a : b;
+    const boost::json::value& unsignedOne = a.is_int64() ? b : a;
+    return signedOne.get_int64() >= 0 && static_cast<std::uint64_t>(signedOne.get_int64()) == unsignedOne.get_uint64();
+}
+
+// Equal as a client reads them: integers by value, and doubles but for their last bits, since
+// Boost.JSON's parser does not always read a number's text back to the double it was written
+// from.
 bool sameAnswer(const boost::json::value& read, const boost::json::value& written) {
+    if (isInteger(read) && isInteger(written)) return sameInteger(read, written);
     if (read.kind() != written.kind()) return false;
     if (read.is_double()) {
         const double a = read.get_double(), b = written.get_double();

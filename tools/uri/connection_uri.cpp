@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <limits>
+#include <string>
 
 #include <boost/url/encoding_opts.hpp>
 #include <boost/url/params_view.hpp>
 #include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
 
 namespace ventrix::uri {
 
@@ -28,14 +30,40 @@ std::optional<Unsigned> readUnsigned(std::string_view text) {
     return negative ? static_cast<Unsigned>(Unsigned{0} - value) : value;
 }
 
+std::optional<boost::urls::url_view> parseAbsolute(std::string_view text) {
+    auto parsed = boost::urls::parse_uri(boost::urls::string_view(text.data(), text.size()));
+    if (!parsed) return std::nullopt;
+    return *parsed;
+}
+
+// After an authority a path is empty or starts with "/". Boost.URL 1.81 ends the authority
+// wherever its host, port or IPv6 literal rule stops matching and takes what follows as a
+// path, so "tcp://host:77x" would reach port 77 and "tcp://10.0.0.1x:5555" port 7778 of
+// 10.0.0.1, another host than the one written.
+bool authorityEndsWhereItShould(const boost::urls::url_view& uri) {
+    const auto path = uri.encoded_path();
+    return !uri.has_authority() || path.empty() || path.front() == '/';
+}
+
 }  // namespace
 
 std::optional<ParsedUri> parse(std::string_view text) {
     if (text.find("%00") != std::string_view::npos) return std::nullopt;
     try {
-        auto parsed = boost::urls::parse_uri(boost::urls::string_view(text.data(), text.size()));
+        const auto parsed = parseAbsolute(text);
         if (!parsed) return std::nullopt;
-        return *parsed;
+        if (authorityEndsWhereItShould(*parsed)) return ParsedUri(*parsed);
+        // A host is an IPv4 address only when it is one as a whole; one that merely starts
+        // like one is a name. Its first digit written percent-encoded keeps Boost.URL from
+        // taking the address out of it, and decodes to the same host.
+        if (parsed->host_type() != boost::urls::host_type::ipv4) return std::nullopt;
+        const auto at = static_cast<std::size_t>(parsed->encoded_host().data() - text.data());
+        std::string asName(text.substr(0, at));
+        asName += "%3";
+        asName += text.substr(at);
+        const auto reread = parseAbsolute(asName);
+        if (!reread || !authorityEndsWhereItShould(*reread)) return std::nullopt;
+        return ParsedUri(*reread);
     } catch (const std::exception&) {  // a string beyond Boost.URL's size limit
         return std::nullopt;
     }
@@ -47,7 +75,8 @@ std::string queryValue(const ParsedUri& uri, std::string_view key) {
     // An empty query holds no pairs; and Boost.URL 1.81 counts two in an empty query that a
     // fragment follows ("?#"), then walks past its end looking for the second.
     if (uri.encoded_query().empty()) return {};
-    for (auto param : uri.params(boost::urls::encoding_opts(true))) {
+    const boost::urls::url_view_base& view = uri;  // the read-only pairs, not the editable ones
+    for (auto param : view.params(boost::urls::encoding_opts(true))) {
         if (param.key == key) return param.has_value ? param.value : std::string();
     }
     return {};

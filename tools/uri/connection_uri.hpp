@@ -7,22 +7,24 @@
 // refused as bad: a NUL inside a host, a path or a value would cut it short at the system call
 // and reach another device, host or file than the one written.
 //
-// A parsed URI is a view: it refers to the caller's string, which must outlive it.
+// A parsed URI holds its own copy of the text, so it may outlive the caller's string.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <boost/url/url_view.hpp>
+#include <boost/url/url.hpp>
 
 namespace ventrix::uri {
 
-using ParsedUri = boost::urls::url_view;
+using ParsedUri = boost::urls::url;
 
 // The port used when a URI names none, an empty one or one above 65535.
 inline constexpr std::uint16_t kDefaultPort = 7778;
 
-// The parsed URI, or nothing for a bad one (Boost.URL refuses it, no scheme, or a %00).
+// The parsed URI, or nothing for a bad one (Boost.URL refuses it, no scheme, a %00, or text
+// after the authority that is no path: "tcp://host:77x"). A host that starts like an IPv4
+// address and goes on ("10.0.0.1x", "10.0.0.1%3F...") is a name, read whole.
 std::optional<ParsedUri> parse(std::string_view text);
 
 // The scheme exactly as written (compared byte for byte by the readers).

@@ -1,6 +1,7 @@
 // The connection properties and the connection URI, kept in step without a device: each
 // setter rebuilds the URI in its fixed key order, a URI set is read back into the properties,
 // and what a property holds is escaped so that it can never add to the URI's structure.
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -232,6 +233,18 @@ struct Escape {
 
 void PrintTo(const Escape& row, std::ostream* out) { *out << row.name; }
 
+// Every byte but NUL that is no unreserved character of a URI: the delimiters, the control
+// bytes, and bytes that are not ASCII.
+std::string delimitersAndControlBytes() {
+    std::string bytes;
+    for (int byte = 1; byte < 0x100; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') continue;
+        bytes += c;
+    }
+    return bytes;
+}
+
 class Escapes : public ::testing::TestWithParam<Escape> {};
 
 TEST_P(Escapes, BuildParseBuildIsStable) {
@@ -269,7 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Escape{"HostEmpty", false, ""}, Escape{"PathQuestionMark", true, "/dev/a?baudrate=2400"},
                       Escape{"PathHash", true, "/dev/a#b"}, Escape{"PathPercent", true, "/dev/100%"},
                       Escape{"PathBlank", true, "/dev/my port"}, Escape{"NameAmpersand", true, "COM1&baudrate=2400"},
-                      Escape{"NameColon", true, "COM1:5"}, Escape{"NameSlash", true, "ttyS/0"}),
+                      Escape{"NameColon", true, "COM1:5"}, Escape{"NameSlash", true, "ttyS/0"},
+                      // A host that starts like an IPv4 address is a name all the same.
+                      Escape{"HostLikeIPv4ThenText", false, "10.0.0.1x"},
+                      Escape{"HostLikeIPv4ThenKeys", false, "10.0.0.1?timeout=1&protocol=v2"},
+                      Escape{"HostLikeIPv4ThenControlAndDelimiters", false, "92.168.137.111\x12" "a?b&timeout=1#x %/"},
+                      Escape{"HostLikeIPv4ThenEveryDelimiter", false, "10.0.0.1" + delimitersAndControlBytes()},
+                      Escape{"HostOfEveryDelimiter", false, delimitersAndControlBytes()},
+                      Escape{"NameLikeIPv4ThenColon", true, "10.0.0.1:5"},
+                      Escape{"NameLikeIPv4ThenEveryDelimiter", true, "10.0.0.1" + delimitersAndControlBytes()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The parse's error lines go to its own diagnostic logger, on only with log-flag bit 16.

@@ -1,5 +1,6 @@
 // The JSON-RPC entry point: one request text in, one response text out, compared whole, so the
 // order of the members and every code and message show.
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -152,6 +153,33 @@ TEST(JsonRpcDispatcher, TakesParamsByThePathsRules) {
         const std::string request = R"({"jsonrpc":"2.0","method":)" + quoted(row.method) + params + R"(,"id":7})";
         EXPECT_EQ(answer(driver, request), R"({"jsonrpc":"2.0",)" + row.answer + R"(,"id":7})") << request;
         EXPECT_EQ(driver.Get_Department(), row.department) << request;
+    }
+}
+
+// An unsigned property answers as an unsigned number; the text carries only the number, which a
+// client's parser reads back as a signed one when it fits, with the same value, and that is
+// the kind the setter takes: what a client read it can send back.
+TEST(JsonRpcDispatcher, AnUnsignedAnswerReadsBackAsTheSameNumberAndSetsIt) {
+    classic_interface driver("jsonrpc_unsigned");
+    for (const unsigned password : {30u, 0u, 4294967295u}) {
+        driver.Set_Password(password);
+        const value request = boost::json::parse(R"({"jsonrpc":"2.0","method":"Get_Password"})");
+        value response;
+        json_rpc::call_json_rpc(&driver, &request, &response);
+        ASSERT_TRUE(response.at("result").is_uint64());
+        EXPECT_EQ(response.at("result").get_uint64(), password);
+
+        const std::string text = boost::json::serialize(response);
+        EXPECT_EQ(text, R"({"jsonrpc":"2.0","result":)" + std::to_string(password) + "}");
+        const value read = boost::json::parse(text);
+        ASSERT_TRUE(read.at("result").is_int64()) << text;
+        EXPECT_EQ(read.at("result").get_int64(), static_cast<std::int64_t>(password));
+
+        driver.Set_Password(1);
+        const std::string setBack =
+            R"({"jsonrpc":"2.0","method":"Set_Password","params":[)" + boost::json::serialize(read.at("result")) + "],\"id\":1}";
+        EXPECT_EQ(answer(driver, setBack), R"({"jsonrpc":"2.0","result":null,"id":1})");
+        EXPECT_EQ(driver.Get_Password(), password);
     }
 }
 

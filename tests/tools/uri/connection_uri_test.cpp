@@ -32,13 +32,21 @@ TEST(ConnectionUri, TakesSchemeHostAddressAndPortApart) {
         {"tcp://host:000080", "tcp", "host", "host", 80},
         {"tcp://host:99999999999999999999", "tcp", "host", "host", std::nullopt},
         {"tls://[::1]:443", "tls", "[::1]", "::1", 443},
-        {"tcp://host:-1", "tcp", "host", "host", std::nullopt},
         {"TCP://host:1", "TCP", "host", "host", 1},
         {"tcp://my%20host:5", "tcp", "my host", "my host", 5},
         {"tcp://user:secret@host:7/x#frag", "tcp", "host", "host", 7},
         {"tcpfd://123", "tcpfd", "123", "123", std::nullopt},
         {"tcpfd:///123", "tcpfd", "", "/123", std::nullopt},
         {"stub://", "stub", "", "", std::nullopt},
+        // A host that only starts like an IPv4 address is a name, read whole with its port.
+        {"tcp://10.0.0.1x:5555", "tcp", "10.0.0.1x", "10.0.0.1x", 5555},
+        {"tcp://10.0.0.1.5:1", "tcp", "10.0.0.1.5", "10.0.0.1.5", 1},
+        {"tcp://u@10.0.0.1-a:7/p", "tcp", "10.0.0.1-a", "10.0.0.1-a", 7},
+        {"tcp://10.0.0.1%3Ftimeout=1&protocol=v2:7778", "tcp", "10.0.0.1?timeout=1&protocol=v2",
+         "10.0.0.1?timeout=1&protocol=v2", 7778},
+        {"tcp://92.168.137.111%12a%3Fb&timeout=1%23x%20%25%2F:7778", "tcp", "92.168.137.111\x12" "a?b&timeout=1#x %/",
+         "92.168.137.111\x12" "a?b&timeout=1#x %/", 7778},
+        {"serial://10.0.0.1x?baudrate=9600", "serial", "10.0.0.1x", "10.0.0.1x", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,6 +76,13 @@ TEST(ConnectionUri, RefusesWhatIsNoAbsoluteUri) {
         "tcp://host:1?x=%zz",
         "1tcp://host",
         "tcp://host:1#a#b",
+        // Text after the authority that is no path: the host or port would be cut short.
+        "tcp://host:77x",
+        "tcp://host:-1",
+        "tcp://10.0.0.1:77x",
+        "tcp://[::1]x:5",
+        "tcp://u@:5x",
+        "tcp://10.0.0.1x:5:6",
     };
     for (const auto& text : bad) {
         SCOPED_TRACE(uri::printable(text));
@@ -97,6 +112,15 @@ TEST(ConnectionUri, SurvivesVeryLongUris) {
     EXPECT_EQ(uri::queryValue(*keys, "baudrate"), "9600");
 
     EXPECT_FALSE(uri::parse("tcp://" + std::string(64 * 1024, '[')));
+}
+
+// Keys written encoded inside such a host stay in the host: the query is the URI's own.
+TEST(ConnectionUri, KeysInsideAHostThatStartsLikeAnIPv4AddressStayInTheHost) {
+    auto parsed = uri::parse("tcp://10.0.0.1%3Ftimeout=1&protocol=v2:7778?timeout=15000&protocol=v1");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(uri::queryValue(*parsed, "timeout"), "15000");
+    EXPECT_EQ(uri::queryValue(*parsed, "protocol"), "v1");
+    EXPECT_EQ(uri::port(*parsed), 7778);
 }
 
 TEST(ConnectionUri, ReadsTheFirstMatchingQueryValueDecoded) {

@@ -273,6 +273,7 @@ TEST_F(IoLayerFactory, TlsUrisCarryHostCaPathVerificationAndCnHost) {
     };
     const Case cases[] = {
         {"tls://10.0.0.5:443", "10.0.0.5", "", true, ""},
+        {"tls://10.0.0.5x:443?cn_host=c", "10.0.0.5x", "", true, "c"},
         {"ssl://h:1?ca_path=/etc/ca.pem&verification=skip", "h", "/etc/ca.pem", false, ""},
         {"tls://h:1?verification=ignore&cn_host=reg.example", "h", "", false, "reg.example"},
         {"tls://h:1?verification=Skip", "h", "", true, ""},
