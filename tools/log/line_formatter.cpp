@@ -53,8 +53,8 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
     const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
     const std::string_view text(msg.payload.data(), msg.payload.size());
     const std::size_t start = dest.size();
-    if (plainLogTextSize(name) == name.size() && plainLogTextSize(text) == text.size() &&
-        text.size() <= kLogMessageLimit) {
+    if (text.size() <= kLogMessageLimit && plainLogTextSize(text) == text.size() &&
+        plainLogTextSize(name) == name.size()) {
         // Nothing to show otherwise, the common case: the line's length is known before a
         // byte is written, the buffer grows once and every piece is one copy.
         const std::size_t length = sizeof stamp_ + 3 + 3 + thread.size() + 3 + name.size() + 2 + 1 + level.size() + 2 +

@@ -87,7 +87,9 @@ std::size_t appendLogText(spdlog::memory_buf_t& out, std::string_view text, std:
     std::size_t i = 0;
     while (i < text.size()) {
         const std::string_view rest = text.substr(i);
-        const std::size_t plain = plainLogTextSize(rest);
+        // No further than the room and one character more: enough to tell whether the run
+        // goes on past it, without reading the rest of a long text.
+        const std::size_t plain = plainLogTextSize(rest.substr(0, room + 4));
         if (plain > 0) {
             const std::size_t shown = plain <= room ? plain : characterCut(rest.substr(0, plain), room);
             out.append(rest.data(), rest.data() + shown);
