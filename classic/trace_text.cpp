@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "tools/codepage/hex_text.hpp"
-#include "tools/uri/connection_uri.hpp"
+#include "tools/log/log_text.hpp"
 
 namespace {
 
@@ -43,14 +43,9 @@ void appendShownBytes(TraceBuffer& out, const std::vector<std::uint8_t>& bytes) 
 }
 
 void appendShownText(TraceBuffer& out, std::string_view text) {
-    // Escaping only lengthens, so no more than the limit of the text can show; a few bytes
-    // more tell whether the cut falls inside a character.
-    const std::string shown = ventrix::uri::printable(text.substr(0, kTracedValueLimit + 4));
-    if (text.size() <= kTracedValueLimit && shown.size() <= kTracedValueLimit) return appendVerbatim(out, shown);
-    std::size_t cut = std::min(shown.size(), kTracedValueLimit);
-    // Not inside a UTF-8 character: back to the start of the one the cut falls in.
-    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0U) == 0x80U) --cut;
-    appendVerbatim(out, std::string_view(shown).substr(0, cut));
+    // As it is: the line shows what must be shown when it is written.
+    if (text.size() <= kTracedValueLimit) return appendVerbatim(out, text);
+    appendVerbatim(out, text.substr(0, ventrix::characterCut(text, kTracedValueLimit)));
     appendCutNote(out, text.size());
 }
 

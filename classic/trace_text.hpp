@@ -5,12 +5,13 @@
 // double, "true"/"false" for a flag); a getter's result as fmt writes it under "`{}`" (the
 // shortest text of a double that reads back the same). Either way the five enumerations show
 // the enumerator's name from the catalogue, or nothing for a number that names none, bytes
-// show as "00 AB FF", and a text shows its control bytes as \xNN, so that no property value
-// or answer can split a trace line or forge another one. A text or bytes whose trace form would
-// pass `kTracedValueLimit` show that much of it and then "... (N bytes)", N the value's size:
-// one 50 MB text must not make one 50 MB line, past the size of a whole log file. The value
-// itself is never cut. Every text is written straight into the line's buffer with fmt's
-// number writers: no stream.
+// show as "00 AB FF", and a text as it is (the line shows its control bytes and whatever is no
+// UTF-8 when it is written, as every line does). A text or bytes whose trace form would pass
+// `kTracedValueLimit` show that much of it, never a part of a character, and then
+// "... (N bytes)", N the value's size: a 50 MB text costs no 50 MB line to build, and the
+// line keeps the member's form and tells the value's size, within the length of one line.
+// The value itself is never cut. Every text is written straight into the line's buffer with
+// fmt's number writers: no stream.
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "classic/classic_interface.h"
+#include "tools/log/log_text.hpp"
 
 // The enumerator's name, or nothing for a number that names none.
 std::ostream& operator<<(std::ostream& out, classic_interface::TBarcodeAlignment value);
@@ -36,8 +38,9 @@ std::string_view enumeratorName(classic_interface::TCodePage value) noexcept;
 std::string_view enumeratorName(classic_interface::TConnectionType value) noexcept;
 std::string_view enumeratorName(classic_interface::TFinishDocumentMode value) noexcept;
 
-// The most characters of one value a trace line shows.
-inline constexpr std::size_t kTracedValueLimit = 64 * 1024;
+// The most bytes of one value a trace line shows: what a line holds, less the member's name,
+// the grave accents and the note of the value's size.
+inline constexpr std::size_t kTracedValueLimit = ventrix::kLogMessageLimit - 128;
 
 // The value types of the class's getters and setters, each once: X(type) for every one.
 #define ORVANTA_MEMBER_VALUE_TYPES(X)                                                           \

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include <spdlog/details/log_msg.h>
+
 #include "fuzz/fuzz_check.hpp"
 #include "device/protocol/protocol_options.hpp"
 #include "device/protocol/protocol_v1.hpp"
@@ -27,6 +29,8 @@
 #include "tools/io/serial_io.hpp"
 #include "tools/io/stub_io_layer.hpp"
 #include "tools/io/tcp_socket_io.hpp"
+#include "tools/log/line_formatter.hpp"
+#include "tools/log/log_text.hpp"
 #include "tools/tls/ssl_socket_io.hpp"
 #include "tools/uri/connection_uri.hpp"
 
@@ -66,11 +70,18 @@ void readersAgreeWithTheCLibrary(std::string_view text) {
     if (fits) FUZZ_CHECK(*value32 == static_cast<std::uint32_t>(*value64));
 }
 
-void printableHasNoControlBytes(std::string_view text) {
-    for (char c : uri::printable(text)) {
-        const auto byte = static_cast<unsigned char>(c);
-        FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
-    }
+// Whatever a URI or a value read from it holds, a log line that carries it is one line: no
+// byte below 0x20 or 0x7F but its own CR LF, every other byte printable ASCII or UTF-8.
+void logsAsOneLine(std::string_view text) {
+    ventrix::LineFormatter formatter;
+    const spdlog::details::log_msg msg("fuzz", spdlog::level::info, spdlog::string_view_t(text.data(), text.size()));
+    spdlog::memory_buf_t line;
+    formatter.format(msg, line);
+    const std::string_view written(line.data(), line.size());
+    FUZZ_CHECK(written.size() >= 2 && written.substr(written.size() - 2) == "\r\n");
+    const std::string_view body = written.substr(0, written.size() - 2);
+    FUZZ_CHECK(ventrix::plainLogTextSize(body) == body.size());
+    FUZZ_CHECK(body.size() <= ventrix::kLogMessageLimit + 128);
 }
 
 // The socket number a "tcpfd" URI would hand over, when it names one this process holds.
@@ -171,11 +182,11 @@ void readersOfAParsedUri(const std::string& text) {
     for (const char* key : {"baudrate", "stopbits", "parity", "timeout", "protocol", "ca_path"}) {
         const std::string value = uri::queryValue(*parsed, key);
         readersAgreeWithTheCLibrary(value);
-        printableHasNoControlBytes(value);
+        logsAsOneLine(value);
     }
     uri::host(*parsed);
     if (const auto port = uri::port(*parsed)) FUZZ_CHECK(parsed->has_port());
-    printableHasNoControlBytes(uri::hostOrPath(*parsed));
+    logsAsOneLine(uri::hostOrPath(*parsed));
 }
 
 }  // namespace
@@ -183,7 +194,7 @@ void readersOfAParsedUri(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     readersAgreeWithTheCLibrary(text);
-    printableHasNoControlBytes(text);
+    logsAsOneLine(text);
     readersOfAParsedUri(text);
     factoryMakesWhatTheSchemeNames(text);
     deviceObjectFromTheUri(text);

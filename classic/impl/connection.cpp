@@ -122,8 +122,7 @@ void classic_interface::Impl::afterConnect() {
     GetDeviceMetrics();
     GetECRStatus();
     logger->info("model: {}", UModel.storedValue());
-    // The register's own text: a line break in it must not split the line.
-    logger->info("desciption: {}", ventrix::uri::printable(UDescription.storedValue()));
+    logger->info("desciption: {}", UDescription.storedValue());
     logger->info("fw_date: {}", utcText(ECRSoftDate.get()));
     if (AutoEoD.get()) device->startOFDSender(OFDPollPeriod.get());
     // Asking a register that has no text command would only cost an exchange per failure.
@@ -201,8 +200,7 @@ void classic_interface::Impl::updateConnectionURIRelatedProperties() {
                 for (std::size_t i = 0; i < kBaudRates.size(); ++i)
                     if (kBaudRates[i] == *rate) BaudRate.set(static_cast<std::int32_t>(i));
             } else {
-                diagnostics->error("invalid baudate value: {}, using default: {}", ventrix::uri::printable(rateText),
-                                   kDefaultBaudRate);
+                diagnostics->error("invalid baudate value: {}, using default: {}", rateText, kDefaultBaudRate);
             }
             ComPath.set(address);
         }
@@ -218,8 +216,7 @@ void classic_interface::Impl::updateConnectionURIRelatedProperties() {
             if (const auto value = readInt32(timeout))
                 Timeout.set(*value);
             else
-                diagnostics->error("invalid timeout value: {}, using default: {}", ventrix::uri::printable(timeout),
-                                   kDefaultTimeout);
+                diagnostics->error("invalid timeout value: {}, using default: {}", timeout, kDefaultTimeout);
         }
     } catch (const std::exception& failure) {
         diagnostics->error("failed: {}", failure.what());
@@ -232,7 +229,7 @@ void classic_interface::Impl::Set_ConnectionURI(const std::string& value) {
     ConnectionURI.set(value);
     // Kept, so that Connect refuses it rather than reach the address set before.
     if (!orvanta::isConnectUriValid(value)) {
-        logger->warn("ConnectionURI is no URI, no connection property read from it: {}", ventrix::uri::printable(value));
+        logger->warn("ConnectionURI is no URI, no connection property read from it: {}", value);
         return;
     }
     updateConnectionURIRelatedProperties();

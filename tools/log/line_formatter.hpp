@@ -4,6 +4,12 @@
 // the console's colours. It writes exactly what spdlog's pattern formatter writes for the
 // pattern "[%Y-%m-%d %H:%M:%S.%e] [%t] [%n] %^[%L] %v%$", straight into the line, taking the
 // local time once a second.
+//
+// Whatever the name and the text hold, the line is one line of valid UTF-8: what the pattern
+// would write raw and could end the line, forge another or be no UTF-8 is shown as \xNN, and
+// a text past `kLogMessageLimit` is cut at a character with its size after it (log_text.hpp).
+// Every sink of the library writes through this formatter, so this is the one place where a
+// line is made safe.
 #include <ctime>
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,14 +16,15 @@
 #include <spdlog/spdlog.h>
 
 #include "tools/log/line_formatter.hpp"
+#include "tools/log/log_text.hpp"
 #include "tools/log/system_info.hpp"
-#include "tools/uri/connection_uri.hpp"
 
 namespace ventrix {
 namespace {
 
 constexpr std::size_t kNameWidth = 32;
-constexpr char kEllipsis = '\x85';
+// U+2026, one column: a cut name takes the same 32 columns as a whole one.
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Read by the callback sink on every line and written once by installLogCallback; atomic so the
 // one store is visible to whichever thread builds the sink.
@@ -178,11 +180,15 @@ void installLogCallback(LogCallback callback) {
 }
 
 std::string paddedLoggerName(const std::string& name) {
-    // A name holds what an application chose (an instance's name): a line break in it would
-    // split every line of that logger and start the second half with text of its choice.
-    const std::string shown = uri::printable(name);
-    if (shown.size() <= kNameWidth) return fmt::format("{:<32}", shown);
-    return fmt::format("{:<32}", shown.substr(0, kNameWidth - 1) + kEllipsis);
+    // A name holds what an application chose (an instance's name): shown as every line shows
+    // its text, so that it splits no line, and cut so that every name takes 32 columns.
+    spdlog::memory_buf_t shown;
+    if (appendLogText(shown, name, kNameWidth) < name.size()) {
+        shown.clear();
+        appendLogText(shown, name, kNameWidth - 1);
+        shown.append(kEllipsis.data(), kEllipsis.data() + kEllipsis.size());
+    }
+    return fmt::format("{:<32}", std::string_view(shown.data(), shown.size()));
 }
 
 bool lineWritten(const spdlog::logger& logger, spdlog::level::level_enum level) noexcept {

@@ -41,8 +41,9 @@ bool lineWritten(const spdlog::logger& logger, spdlog::level::level_enum level) 
 // callback); and only a callback stored before the first `getLogger` is ever called.
 void installLogCallback(LogCallback callback);
 
-// The name as loggers carry it: control bytes as \xNN, cut to 31 bytes plus the byte 0x85 (the
-// single-byte ellipsis) when longer than 32 bytes, then left-aligned and padded to 32 columns.
+// The name as loggers carry it: shown as a line's text is (log_text.hpp); when that is longer
+// than 32 bytes, its first 31 bytes or less, cut at a character, and "…"; then left-aligned and
+// padded to 32 columns.
 std::string paddedLoggerName(const std::string& name);
 
 // The sink that hands each formatted line to the stored log callback. It exists only when the

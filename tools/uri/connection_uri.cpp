@@ -105,23 +105,6 @@ std::string hostOrPath(const ParsedUri& uri) {
     return uri.path();
 }
 
-std::string printable(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::optional<std::uint32_t> readUnsigned32(std::string_view text) { return readUnsigned<std::uint32_t>(text); }
 
 std::optional<std::uint64_t> readUnsigned64(std::string_view text) { return readUnsigned<std::uint64_t>(text); }

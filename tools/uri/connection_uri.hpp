@@ -51,8 +51,4 @@ std::string hostOrPath(const ParsedUri& uri);
 std::optional<std::uint32_t> readUnsigned32(std::string_view text);
 std::optional<std::uint64_t> readUnsigned64(std::string_view text);
 
-// The text with control bytes shown as \xNN, for log lines: a URI or a decoded value can
-// never break a line or forge one.
-std::string printable(std::string_view text);
-
 }  // namespace ventrix::uri

@@ -20,7 +20,6 @@ namespace ventrix {
 namespace {
 
 using uri::ParsedUri;
-using uri::printable;
 
 constexpr std::uint32_t kDefaultBaudRate = 4800;
 
@@ -74,7 +73,7 @@ Value lookUp(const Word<Value> (&table)[N], const std::string& text, spdlog::log
              const char* fallbackName, Value fallback) {
     for (const auto& word : table)
         if (word.text == text) return word.value;
-    log.error("Bad {} `{}`", what, printable(text));
+    log.error("Bad {} `{}`", what, text);
     log.error("Using default `{}`", fallbackName);
     return fallback;
 }
@@ -94,7 +93,7 @@ std::uint32_t getBaudRate(const ParsedUri& parsed, spdlog::logger& log) {
         return kDefaultBaudRate;
     }
     if (auto rate = uri::readUnsigned32(text)) return *rate;
-    log.error("Empty/bad baudrate `{}`", printable(text));
+    log.error("Empty/bad baudrate `{}`", text);
     log.warn("Using default `{}`", kDefaultBaudRate);
     return kDefaultBaudRate;
 }
@@ -153,14 +152,14 @@ std::unique_ptr<IoLayer> IoLayer::createFromURI(const std::string& text) {
 
     const auto parsed = uri::parse(text);
     if (!parsed) {
-        log.info("io_url looks bad: {}", printable(text));
+        log.info("io_url looks bad: {}", text);
         return std::make_unique<StubIoLayer>();
     }
-    log.info("io_url looks good: {}", printable(text));
+    log.info("io_url looks good: {}", text);
     const std::string scheme = uri::scheme(*parsed);
     log.info("type: {}", scheme);
     const std::string address = getUriHostOrPath(*parsed);
-    log.info("path: {}", printable(address));
+    log.info("path: {}", address);
 
     for (const auto& known : kSchemes)
         if (known.name == scheme) return known.make(*parsed, address, log);

@@ -12,7 +12,6 @@
 #include "device/services/zelmor_fiscal_printer.hpp"
 #include "tools/io/io_layer.hpp"
 #include "tools/log/logger.hpp"
-#include "tools/uri/connection_uri.hpp"
 
 namespace orvanta {
 
@@ -223,7 +222,7 @@ bool FDOSenderService::runRound() {
         }
     }
     const OfdConfig config = getConfig();
-    logger_->info("OFD address: {}:{}", ventrix::uri::printable(config.host), config.port);
+    logger_->info("OFD address: {}:{}", config.host, config.port);
     while (running_) {
         try {
             exchange();
@@ -265,7 +264,7 @@ std::int32_t FDOSenderService::exchange() {
         config = config_;
         maker = makeTransport_;
     }
-    const auto host = ventrix::uri::printable(config.host);
+    const auto& host = config.host;
     const auto uri = ofdUri(config);
     if (!uri) {
         logger_->warn("OFD server \"{}\" is no host name or address", host);

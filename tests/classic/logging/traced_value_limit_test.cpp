@@ -1,5 +1,6 @@
-// A traced text or byte array longer than a trace line shows: its first 64 KiB of trace text
-// and then its size, never cut inside a character; a shorter one as it always was.
+// A traced text or byte array longer than a trace line shows: as much of its trace text as
+// leaves the line its end, then its size, never cut inside a character; a shorter one as it
+// always was.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "classic/trace_text.hpp"
+#include "tools/log/log_text.hpp"
 
 namespace {
 
@@ -23,17 +25,23 @@ TEST(TracedValueLimit, ATextIsShownUpToTheLimitThenItsSize) {
     EXPECT_EQ(resultTraceText(whole), "`" + whole + "`");
 
     const std::string longer(kTracedValueLimit + 1, 'x');
-    EXPECT_EQ(streamed(longer), whole + "... (65537 bytes)");
-    EXPECT_EQ(resultTraceText(longer), "`" + whole + "... (65537 bytes)`");
+    const std::string note = "... (" + std::to_string(longer.size()) + " bytes)";
+    EXPECT_EQ(streamed(longer), whole + note);
+    EXPECT_EQ(resultTraceText(longer), "`" + whole + note + "`");
 }
 
-TEST(TracedValueLimit, TheLimitCountsTheEscapedText) {
-    // 20000 control bytes take four characters each.
-    const std::string breaks(20000, '\n');
-    std::string shown;
-    while (shown.size() < kTracedValueLimit) shown += "\\x0A";
-    shown.resize(kTracedValueLimit);
-    EXPECT_EQ(streamed(breaks), shown + "... (20000 bytes)");
+TEST(TracedValueLimit, ATextIsLeftAsItIsForTheLineToShow) {
+    // The line shows control bytes and what is no UTF-8 when it is written, as every line.
+    const std::string text("a\r\nb\0\xFF", 6);
+    EXPECT_EQ(streamed(text), text);
+    EXPECT_EQ(resultTraceText(text), "`" + text + "`");
+}
+
+TEST(TracedValueLimit, ACutValueLeavesTheLineItsEndWithinALine) {
+    // The member's name, the grave accents and the note of the largest size fit beside it.
+    const std::string note = "... (18446744073709551615 bytes)";
+    EXPECT_LE(std::string("Set_GetEKLZDepartmentReportInSessionsRange(``)").size() + kTracedValueLimit + note.size(),
+              ventrix::kLogMessageLimit);
 }
 
 TEST(TracedValueLimit, ACutFallsBeforeACharacterNotInsideIt) {
@@ -52,7 +60,8 @@ TEST(TracedValueLimit, BytesAreShownAsWholePairsUpToTheLimit) {
 
     std::vector<std::uint8_t> more = fits;
     more.push_back(0xCD);
-    EXPECT_EQ(resultTraceText(more), fitsText.substr(0, fitsText.size() - 1) + "... (21846 bytes)`");
+    EXPECT_EQ(resultTraceText(more),
+              fitsText.substr(0, fitsText.size() - 1) + "... (" + std::to_string(more.size()) + " bytes)`");
 }
 
 }  // namespace

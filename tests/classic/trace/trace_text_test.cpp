@@ -1,6 +1,6 @@
 // How values read in call traces: a setter's argument as an output stream writes it, a getter's
-// result as fmt does, with the enumerations by name, bytes as spaced hex and texts with their
-// control bytes escaped.
+// result as fmt does, with the enumerations by name, bytes as spaced hex and texts as they are,
+// their control bytes shown by the line that carries them.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -128,7 +128,8 @@ TEST(ResultText, IsFmtsTextBetweenGraveAccents) {
         {resultTraceText(false), "`false`"},
         {resultTraceText(std::string()), "``"},
         {resultTraceText(std::string("{} and `")), "`{} and ``"},
-        {resultTraceText(std::string("line\nbreak")), "`line\\x0Abreak`"},
+        // As it is: the line shows the break when it is written.
+        {resultTraceText(std::string("line\nbreak")), "`line\nbreak`"},
         {resultTraceText(Bytes{0x00, 0xAB, 0x10}), "`00 AB 10`"},
         {resultTraceText(Bytes{}), "``"},
         {resultTraceText(CI::baLeft), "`baLeft`"},

@@ -129,8 +129,8 @@ TEST(FillFields, MismatchIsLoggedOnlyUnderTheDiagnosticBit) {
         const bool logged = log.find("expected command code FF01, got FF02") != std::string::npos;
         EXPECT_EQ(logged, c.logged) << log;
         if (c.logged) {
-            // The logger's name is longer than a name column: its first 31 bytes and 0x85.
-            EXPECT_NE(log.find("orvanta::BaseResponse::fillFiel\x85"), std::string::npos) << log;
+            // The logger's name is longer than a name column: its first 31 bytes and an ellipsis.
+            EXPECT_NE(log.find("orvanta::BaseResponse::fillFiel\xE2\x80\xA6]"), std::string::npos) << log;
             EXPECT_NE(log.find("[E]"), std::string::npos) << log;
         }
     }

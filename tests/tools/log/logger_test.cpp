@@ -26,6 +26,7 @@
 #include <spdlog/sinks/null_sink.h>
 
 #include "tests/support/subprocess.hpp"
+#include "tools/log/log_text.hpp"
 
 namespace fs = std::filesystem;
 using testsupport::runChildTest;
@@ -423,9 +424,12 @@ TEST(LogConfigNumber, ThirtyTwoBitUnsignedAsTheCConversionReadsIt) {
 
 // ---- names ---------------------------------------------------------------------------------------
 
-TEST(LoggerName, PaddedTo32ColumnsAndCutTo31BytesAndAnEllipsis) {
+TEST(LoggerName, PaddedTo32ColumnsAndCutAtACharacterWithAnEllipsis) {
     const std::string exact32(32, 'n');
     const std::string forty = "0123456789012345678901234567890123456789";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    std::string cyrillic;
+    for (int i = 0; i < 20; ++i) cyrillic += "Ж";
     struct Case {
         std::string name, padded;
     };
@@ -433,23 +437,26 @@ TEST(LoggerName, PaddedTo32ColumnsAndCutTo31BytesAndAnEllipsis) {
         {"ProtocolV1_0x5581", "ProtocolV1_0x5581" + std::string(15, ' ')},
         {"", std::string(32, ' ')},
         {exact32, exact32},
-        {forty, forty.substr(0, 31) + '\x85'},
+        {forty, forty.substr(0, 31) + ellipsis},
         // Cyrillic takes two bytes a column: padded by columns, so more than 32 bytes.
         {"Касса_1", "Касса_1" + std::string(25, ' ')},
-        // 30 ASCII bytes and a two-byte letter: the cut falls inside the letter, whose lead
-        // byte and the 0x85 happen to read as one UTF-8 character, so one blank pads it.
-        {std::string(30, 'a') + "ЖЖ", std::string(30, 'a') + "\xD0\x85 "},
+        // 30 ASCII bytes and two-byte letters: the cut falls before the letter it would split.
+        {std::string(30, 'a') + "ЖЖ", std::string(30, 'a') + ellipsis + " "},
+        {cyrillic, cyrillic.substr(0, 30) + ellipsis + std::string(16, ' ')},
         // A line break in a name is shown, never written: it would split every line.
         {"ci_A\r\nB", "ci_A\\x0D\\x0AB" + std::string(19, ' ')},
+        {"ci_\xFF\xD0", "ci_\\xFF\\xD0" + std::string(21, ' ')},
+        // Counted as shown, and no \xNN is split: 28 bytes and the escape would pass 31.
+        {std::string(28, 'c') + "\r\r", std::string(28, 'c') + ellipsis + "   "},
     };
-    for (const auto& c : cases) EXPECT_EQ(ventrix::paddedLoggerName(c.name), c.padded) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(ventrix::paddedLoggerName(c.name), c.padded) << ventrix::logText(c.name);
 }
 
 TEST(LogSinkChild, DISABLED_NameCutInsideALetterStillLogs) {
     ventrix::installLogCallback(collect);
     ventrix::getLogger(std::string(30, 'a') + "ЖЖЖ")->info("cut");
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_NE(lines.back().find("] [" + std::string(30, 'a') + "\xD0\x85 ] [I] cut\r\n"), std::string::npos);
+    EXPECT_NE(lines.back().find("] [" + std::string(30, 'a') + "\xE2\x80\xA6 ] [I] cut\r\n"), std::string::npos);
 }
 
 TEST(LoggerName, NameCutInsideAMultibyteLetterStillLogs) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/log/log_text.hpp"
+
 namespace {
 
 namespace uri = ventrix::uri;
@@ -85,7 +87,7 @@ TEST(ConnectionUri, RefusesWhatIsNoAbsoluteUri) {
         "tcp://10.0.0.1x:5:6",
     };
     for (const auto& text : bad) {
-        SCOPED_TRACE(uri::printable(text));
+        SCOPED_TRACE(ventrix::logText(text));
         EXPECT_FALSE(uri::parse(text));
     }
 }
@@ -183,11 +185,6 @@ TEST(ConnectionUri, ReadsUnsignedNumbersLikeTheCConversions) {
     }
     // Reading stops at an embedded NUL like at any other non-digit.
     EXPECT_EQ(uri::readUnsigned32(std::string_view("12\0" "34", 5)), 12u);
-}
-
-TEST(ConnectionUri, PrintableShowsControlBytesAsHex) {
-    EXPECT_EQ(uri::printable(std::string("a\r\nb\x7F\0c", 7)), "a\\x0D\\x0Ab\\x7F\\x00c");
-    EXPECT_EQ(uri::printable("tcp://h:1?x=\xD0\xB9"), "tcp://h:1?x=\xD0\xB9");
 }
 
 }  // namespace
