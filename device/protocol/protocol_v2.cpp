@@ -183,7 +183,10 @@ bool ProtocolV2::settleUnanswered(std::uint16_t last, const Deadline& link) {
         if (movesTheApplicationOn(unanswered_->code)) {
             logger()->info("command {:X} sent under number {} never reached the register (its last is {})",
                            unanswered_->code, unanswered_->sequence, last);
-            if (unansweredDone() != nullptr) done_.pop_back();
+            if (unansweredDone() != nullptr) {
+                done_.pop_back();
+                sent_ = std::min(sent_, done_.size());
+            }
         }
         unanswered_.reset();
         return true;
@@ -343,12 +346,9 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     }
 
     const bool retry = unanswered_ && carries(unanswered_->data);
-    if (unanswered_ && !retry) {
-        // A request of the failed call's repeat, or the application moving on, needs no word
-        // from the register first: the first is answered below once settled, the second
-        // drops what became of the unanswered one.
-        if (changes && sent_ < done_.size() && !keptMatch()) dropKept();
-    }
+    // The application moving on from the failed call drops what it made, the unanswered
+    // request with it: what became of that one no longer matters.
+    if (!retry && changes && sent_ < done_.size() && !keptMatch()) dropKept();
     // Before anything else goes out, the register tells what became of the unanswered one.
     if (unanswered_ && !retry) {
         std::vector<std::uint8_t> mine(body_);  // settling frames its own request
