@@ -179,8 +179,9 @@ bool ProtocolV2::settleUnanswered(std::uint16_t last, const Deadline& link) {
     // A reading command asked again is simply answered afresh, and so is one of the storage's
     // exchange with the operator, which the OFD sender begins anew. A request under any other
     // number than the register's last never arrived: its repeat is a new request.
-    if (!movesTheApplicationOn(unanswered_->code) || unanswered_->sequence != last) {
-        if (movesTheApplicationOn(unanswered_->code)) {
+    const bool changes = movesTheApplicationOn(commandKeyOf(unanswered_->data));
+    if (!changes || unanswered_->sequence != last) {
+        if (changes) {
             logger()->info("command {:X} sent under number {} never reached the register (its last is {})",
                            unanswered_->code, unanswered_->sequence, last);
             if (unansweredDone() != nullptr) {
@@ -213,7 +214,7 @@ bool ProtocolV2::settleUnanswered(std::uint16_t last, const Deadline& link) {
 }
 
 bool ProtocolV2::settleOnLiveLink(const Deadline& within) {
-    if (!movesTheApplicationOn(unanswered_->code)) return settleUnanswered(0, within);
+    if (!movesTheApplicationOn(commandKeyOf(unanswered_->data))) return settleUnanswered(0, within);
     std::optional<std::vector<std::uint8_t>> late;
     const auto last = learnLastNumber(within, late);
     if (late) {
@@ -382,7 +383,8 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     }
     if (!retry) {
         const auto secrets = body.secretRanges();
-        unanswered_ = Unanswered{key, sequence, {body_.begin() + 4, body_.end()}, {secrets.begin(), secrets.end()}};
+        unanswered_ = Unanswered{command.code(), sequence, {body_.begin() + 4, body_.end()},
+                                 {secrets.begin(), secrets.end()}};
         if (changes) {
             done_.push_back(Done{unanswered_->data, {}, false});
             sent_ = done_.size();

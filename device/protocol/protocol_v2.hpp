@@ -87,7 +87,7 @@ private:
     // A request that got no answer, kept for a byte-identical retry: its command, its number,
     // its bytes and where its secrets lie in the packet body.
     struct Unanswered {
-        std::uint16_t code = 0;  // as `commandKeyOf` tells it
+        std::uint16_t code = 0;
         std::uint16_t sequence = 0;
         std::vector<std::uint8_t> data;
         std::vector<ByteStream::SecretRange> secrets;
