@@ -67,9 +67,18 @@ faultrun::RunSettings byteGlitches() {
     return s;
 }
 
-void BM_ClassicReceipts(benchmark::State& state) {
-    faultrun::ReceiptRunSettings settings;
-    settings.receipts = 2000;
+// Thousands of receipts: with Connect after every -1, or repeated on the link that stayed up
+// while the OFD sender exchanges with the operator peer without a pause.
+faultrun::ReceiptRunSettings classicReceipts(Framing framing, bool connectAfterEveryFailure, bool autoEoD) {
+    faultrun::ReceiptRunSettings s;
+    s.receipts = 2000;
+    s.framing = framing;
+    s.connectAfterEveryFailure = connectAfterEveryFailure;
+    s.autoEoD = autoEoD;
+    return s;
+}
+
+void BM_ClassicReceipts(benchmark::State& state, faultrun::ReceiptRunSettings settings) {
     faultrun::ReceiptRunCounts counts;
     for (auto _ : state) counts = faultrun::runReceipts(settings);
     state.counters["receipts"] = counts.receipts;
@@ -89,8 +98,16 @@ void BM_ClassicReceipts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ClassicReceipts)
+BENCHMARK_CAPTURE(BM_ClassicReceipts, ConnectRepeat, classicReceipts(Framing::V2, true, false))
     ->Name("BM_LossScenario/ClassicReceiptsConnectRepeat")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ClassicReceipts, V2LiveRepeatOfd, classicReceipts(Framing::V2, false, true))
+    ->Name("BM_LossScenario/ClassicReceiptsV2LiveRepeatOfd")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ClassicReceipts, V1LiveRepeatOfd, classicReceipts(Framing::V1, false, true))
+    ->Name("BM_LossScenario/ClassicReceiptsV1LiveRepeatOfd")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_LossScenario, V2Repeat, packetLoss(faultrun::Policy::Repeat))

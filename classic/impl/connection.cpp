@@ -96,6 +96,9 @@ void classic_interface::Impl::Connect() {
     // The old device object goes here, with its sender and its link, before the new one
     // connects; a call it left unanswered goes on to the new one, which settles it.
     auto next = orvanta::createFiscalPrinter(uri);
+    // Its sender stops first: a request of the sender's own on the old link would move the
+    // register's last number past the unanswered request before the new link settles it.
+    device->stopOFDSender();
     next->takeUnsettledFrom(*device);
     device = std::move(next);
     device->setPassword(static_cast<std::uint32_t>(Password.get()));

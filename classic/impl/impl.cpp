@@ -51,7 +51,11 @@ void classic_interface::Impl::setPropertyTouchedCallback(PropertyCallback callba
     propertyTouchedCallback = held(std::move(callback));
 }
 
-void classic_interface::Impl::beginMethodCall() { errorDescriptionRead = false; }
+void classic_interface::Impl::beginMethodCall() {
+    errorDescriptionRead = false;
+    // The application's own call, not one that a callback of a running call made.
+    if (operationsRunning == 1 && device) device->beginCall();
+}
 
 void classic_interface::Impl::endMethodCall() noexcept {
     if (useDefaultPropertyIfNotSetByUser) touchedNames.clear();

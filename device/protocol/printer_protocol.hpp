@@ -84,6 +84,10 @@ public:
     // part of its answer. Results as `send`; an answer that cannot be decoded gives the
     // decoder's code instead of an exception, so a list runner sees every outcome as a code.
     BaseResponse sendPrepared(const BaseCommand& command);
+    // The application begins a call of its own (one operation, whatever number of commands it
+    // sends): a framing that keeps the answers of a failed call for its repeat learns here
+    // where one call ends and the next begins. The byte framing keeps nothing.
+    virtual void beginCall() {}
 
     // The most command bytes (code, password, arguments) one frame of this framing carries:
     // a longer command is refused with 51 before anything goes out.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
@@ -174,17 +175,24 @@ bool ProtocolV2::synchronizePackets(const Deadline& link) {
 
 bool ProtocolV2::settleUnanswered(std::uint16_t last, const Deadline& link) {
     if (!unanswered_) return true;
-    // A reading command asked again is simply answered afresh. A request under any other
+    // A reading command asked again is simply answered afresh, and so is one of the storage's
+    // exchange with the operator, which the OFD sender begins anew. A request under any other
     // number than the register's last never arrived: its repeat is a new request.
-    if (onlyReads(unanswered_->code) || unanswered_->sequence != last) {
-        if (!onlyReads(unanswered_->code))
+    const bool changes = movesTheApplicationOn(commandKeyOf(unanswered_->data));
+    if (!changes || unanswered_->sequence != last) {
+        if (changes) {
             logger()->info("command {:X} sent under number {} never reached the register (its last is {})",
                            unanswered_->code, unanswered_->sequence, last);
+            if (unansweredDone() != nullptr) {
+                done_.pop_back();
+                sent_ = std::min(sent_, done_.size());
+            }
+        }
         unanswered_.reset();
         return true;
     }
     // It arrived and ran: asked again under its own number, the register answers from its
-    // cache, before the commands of this connection move the register's last number on.
+    // cache, before anything else moves the register's last number on.
     const BaseCommand held(unanswered_->code);
     BaseResponse answer;
     ExchangeStream exchanged(*this);
@@ -199,11 +207,87 @@ bool ProtocolV2::settleUnanswered(std::uint16_t last, const Deadline& link) {
     answer.result = exchange(unanswered_->sequence, scope);
     if (answer.result != 0) return false;
     const auto& buffer = stream.buffer();
-    settled_ = Settled{std::move(unanswered_->data),
-                       {buffer.begin() + stream.position(), buffer.begin() + stream.size()}};
-    logger()->info("command {:X} left unanswered by the lost link settled under its number {}", held.code(), last);
-    unanswered_.reset();
+    logger()->info("command {:X} left unanswered settled under its number {}", held.code(), last);
+    settleWith({buffer.begin() + stream.position(), buffer.begin() + stream.size()});
     return true;
+}
+
+bool ProtocolV2::settleOnLiveLink(const Deadline& within) {
+    if (!movesTheApplicationOn(commandKeyOf(unanswered_->data))) return settleUnanswered(0, within);
+    std::optional<std::vector<std::uint8_t>> late;
+    const auto last = learnLastNumber(within, late);
+    if (late) {
+        logger()->info("command {:X} left unanswered: its answer came late, kept", unanswered_->code);
+        settleWith(std::move(*late));
+        if (last) sequence_ = static_cast<std::uint16_t>(*last + 1);
+        return true;
+    }
+    if (!last) return false;
+    sequence_ = static_cast<std::uint16_t>(*last + 1);
+    return settleUnanswered(*last, within);
+}
+
+std::optional<std::uint16_t> ProtocolV2::learnLastNumber(const Deadline& within,
+                                                         std::optional<std::vector<std::uint8_t>>& late) {
+    const BaseCommand bare(0);
+    BaseResponse answer;
+    ExchangeStream exchanged(*this);
+    ByteStream& stream = exchanged.get();
+    stream.reset(false);
+    const auto time = std::max(std::min(getCommandTimeout(0), within.remaining()), std::chrono::milliseconds(0));
+    CommandScope scope(bare, *this, answer, time, stream);
+    const std::vector<std::uint8_t> packet(std::begin(synchronisationPacket), std::end(synchronisationPacket));
+    const auto quiet = quietBeforeResend(scope.deadline().timeout());
+    if (!writePacket(packet, scope.deadline(), {})) return std::nullopt;
+    bool resent = false;
+    for (;;) {
+        const Arrival got = takePacket(scope, resent ? std::chrono::milliseconds(0) : quiet);
+        switch (got.kind) {
+        case Arrival::Packet:
+            // The synchronisation's answer carries no data; one with data is a command's
+            // answer still on its way: the unanswered request's own is the register's answer
+            // to it, any other is stale.
+            if (stream.position() == stream.size()) {
+                answer.result = 0;
+                return got.sequence;
+            }
+            if (got.sequence == unanswered_->sequence) {
+                const auto& buffer = stream.buffer();
+                late.emplace(buffer.begin() + stream.position(), buffer.begin() + stream.size());
+            }
+            resent = false;
+            break;
+        case Arrival::Dropped:
+            resent = false;
+            break;
+        case Arrival::Quiet:
+            if (!writePacket(packet, scope.deadline(), {})) return std::nullopt;
+            resent = true;
+            break;
+        case Arrival::Failed:
+            return std::nullopt;
+        }
+        // The late answer is all that was wanted; the synchronisation's own answer, when it
+        // comes, is dropped like any stale packet.
+        if (late) {
+            answer.result = 0;
+            return std::nullopt;
+        }
+    }
+}
+
+ProtocolV2::Done* ProtocolV2::unansweredDone() {
+    if (!unanswered_ || done_.empty() || done_.back().answered || done_.back().data != unanswered_->data)
+        return nullptr;
+    return &done_.back();
+}
+
+void ProtocolV2::settleWith(std::vector<std::uint8_t> answer) {
+    if (Done* done = unansweredDone()) {
+        done->answer = std::move(answer);
+        done->answered = true;
+    }
+    unanswered_.reset();
 }
 
 void ProtocolV2::takeUnsettledFrom(ProtocolV2& previous) {
@@ -211,9 +295,23 @@ void ProtocolV2::takeUnsettledFrom(ProtocolV2& previous) {
     const auto theirs = previous.lock();
     const auto ours = lock();
     unanswered_ = std::move(previous.unanswered_);
-    settled_ = std::move(previous.settled_);
+    done_ = std::move(previous.done_);
+    sent_ = previous.sent_;
+    kept_ = previous.kept_;
+    callsMarked_ = previous.callsMarked_;
+    caller_ = previous.caller_;
     previous.unanswered_.reset();
-    previous.settled_.reset();
+    previous.done_.clear();
+    previous.sent_ = 0;
+    previous.kept_ = false;
+}
+
+void ProtocolV2::beginCall() {
+    const auto held = lock();
+    callsMarked_ = true;
+    caller_ = std::this_thread::get_id();
+    sent_ = 0;
+    if (!kept_) done_.clear();
 }
 
 bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
@@ -239,27 +337,90 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     ByteStream body(body_);
     request.writeTo(body);
     if (body_.size() - 4 > largestCommand()) return kResultInvalidCommand;
-    if (settled_) {
-        if (carries(settled_->data)) return handOverSettled(scope);
-        if (movesTheApplicationOn(command.code())) settled_.reset();
+    const std::uint16_t key = commandKeyOf({body_.begin() + 4, body_.end()});
+    const bool changes = movesTheApplicationOn(key);
+    if (changes && !callsMarked_) {
+        sent_ = 0;
+        if (!kept_) done_.clear();
     }
+
     const bool retry = unanswered_ && carries(unanswered_->data);
-    const std::uint16_t sequence = retry ? unanswered_->sequence : sequence_;
-    if (!retry) {
-        unanswered_.reset();
-        sequence_ = static_cast<std::uint16_t>(sequence + 1);
+    // The application moving on from the failed call drops what it made, the unanswered
+    // request with it: what became of that one no longer matters.
+    if (!retry && changes && sent_ < done_.size() && !keptMatch()) dropKept();
+    // Before anything else goes out, the register tells what became of the unanswered one.
+    if (unanswered_ && !retry) {
+        std::vector<std::uint8_t> mine(body_);  // settling frames its own request
+        if (!settleOnLiveLink(scope.deadline())) return kResultIoError;
+        body_ = std::move(mine);
     }
+
+    // A request of the failed call being repeated: the register's answer, when it gave one.
+    std::optional<std::size_t> kept;
+    if (changes && sent_ < done_.size()) {
+        kept = keptMatch();
+        if (!kept) {
+            dropKept();
+        } else if (done_[*kept].answered) {
+            sent_ = *kept + 1;
+            if (sent_ == done_.size()) kept_ = false;
+            return handOver(done_[*kept].answer, scope);
+        }
+    }
+    if (retry && changes && !kept && unansweredDone() != nullptr) kept = done_.size() - 1;
+
+    const std::uint16_t sequence = retry ? unanswered_->sequence : sequence_;
+    if (!retry) sequence_ = static_cast<std::uint16_t>(sequence + 1);
     framePacket(sequence, body.secretRanges());
 
     const int result = exchange(sequence, scope);
     if (result == 0) {
         unanswered_.reset();
-    } else if (!retry) {
-        const auto secrets = body.secretRanges();
-        unanswered_ =
-            Unanswered{command.code(), sequence, {body_.begin() + 4, body_.end()}, {secrets.begin(), secrets.end()}};
+        if (changes) noteAnswered(kept.value_or(done_.size()), scope);
+        return result;
     }
+    if (!retry) {
+        const auto secrets = body.secretRanges();
+        unanswered_ = Unanswered{command.code(), sequence, {body_.begin() + 4, body_.end()},
+                                 {secrets.begin(), secrets.end()}};
+        if (changes) {
+            done_.push_back(Done{unanswered_->data, {}, false});
+            sent_ = done_.size();
+        }
+    }
+    // The application's call failed: what it made is kept for its repeat. A failure of another
+    // thread's request (the OFD sender's) leaves the application's calls alone.
+    if (changes || (callsMarked_ && std::this_thread::get_id() == caller_)) kept_ = kept_ || !done_.empty();
     return result;
+}
+
+std::optional<std::size_t> ProtocolV2::keptMatch() const {
+    // A repeat may leave out a request the failed call had to make (a shift it opened first is
+    // open now); it never sends one twice.
+    for (std::size_t i = sent_; i < done_.size(); ++i)
+        if (carries(done_[i].data)) return i;
+    return std::nullopt;
+}
+
+void ProtocolV2::dropKept() {
+    if (unanswered_ && unansweredDone() != nullptr) unanswered_.reset();
+    done_.resize(sent_);
+    kept_ = false;
+}
+
+void ProtocolV2::noteAnswered(std::size_t at, const CommandScope& scope) {
+    const ByteStream& stream = scope.stream();
+    const auto& buffer = stream.buffer();
+    std::vector<std::uint8_t> answer(buffer.begin() + stream.position(), buffer.begin() + stream.size());
+    if (at < done_.size()) {
+        done_[at].answer = std::move(answer);
+        done_[at].answered = true;
+    } else {
+        done_.push_back(Done{{body_.begin() + 4, body_.end()}, std::move(answer), true});
+        at = done_.size() - 1;
+    }
+    sent_ = at + 1;
+    if (sent_ == done_.size()) kept_ = false;
 }
 
 void ProtocolV2::framePacket(std::uint16_t sequence, std::span<const ByteStream::SecretRange> secrets) {
@@ -294,18 +455,16 @@ bool ProtocolV2::carries(const std::vector<std::uint8_t>& data) const {
     return std::equal(body_.begin() + 4, body_.end(), data.begin(), data.end());
 }
 
-int ProtocolV2::handOverSettled(CommandScope& scope) {
+int ProtocolV2::handOver(const std::vector<std::uint8_t>& answer, CommandScope& scope) {
     ByteStream& stream = scope.stream();
     stream.reset(false);
     auto& buffer = stream.buffer();
-    const auto& answer = settled_->answer;
     if (buffer.size() < answer.size()) buffer.resize(answer.size());
     std::copy(answer.begin(), answer.end(), buffer.begin());
     stream.setEnd(ByteStream::Position(static_cast<std::uint32_t>(answer.size())));
     stream.setPosition(ByteStream::Position(0));
-    logger()->info("command {:X} repeated: answered with what the register answered it at the reconnect",
+    logger()->info("command {:X} repeated: answered with what the register answered it before",
                    scope.command().code());
-    settled_.reset();
     return 0;
 }
 
@@ -320,7 +479,9 @@ int ProtocolV2::exchange(std::uint16_t sequence, CommandScope& scope) {
         const Arrival got = takePacket(scope, resent ? std::chrono::milliseconds(0) : quiet);
         switch (got.kind) {
         case Arrival::Packet:
-            if (got.sequence == sequence) return 0;
+            // An answer echoes its command; a packet without data under this number is a
+            // synchronisation's answer that came late.
+            if (got.sequence == sequence && scope.stream().position() < scope.stream().size()) return 0;
             [[fallthrough]];  // a late answer to an earlier request: dropped
         case Arrival::Dropped:
             resent = false;  // something came: a new stretch of silence begins

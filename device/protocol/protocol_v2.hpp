@@ -7,20 +7,26 @@
 // so the register can never answer it from the cache of another command. Only a byte-identical
 // retry of a request that got no answer (the application repeating a failed call) keeps that
 // request's number, so the register answers it from its cache and the command runs once.
-// A reconnect settles such a request before anything else goes out: when the register's last
-// number is the request's own, the request arrived, and it is sent again under that number
-// for the register's answer from its cache. That answer is handed to the application's
-// repeat of the call (the same bytes) without sending it, however many commands that leave
-// the application's calls alone (a Connect's queries, the OFD sender's exchange) come first;
-// the first other one (the application moving on) drops it.
-// Any other last number means the request never arrived, and its repeat is a new request.
-// A reading command is never settled: asked again, it is answered afresh.
+//
+// A request left unanswered is settled before anything else goes out, at a reconnect and on a
+// live link alike: the framing learns the register's last number (the synchronisation packet);
+// when it is the request's own, the request arrived, and it is sent again under that number
+// for the register's answer from its cache; any other number means it never arrived.
+//
+// The commands of the application's call that change something are written down with their
+// answers. When the call fails, they are kept for its repeat: the repeat's byte-identical
+// requests get those answers in order without a byte sent (the settled one among them), so
+// every command of the call runs at most once, however many commands that leave the
+// application's calls alone (queries, the OFD sender's exchange) come between. The first
+// request that differs and changes something (the application moving on) drops them all.
+// A reading command is never settled or kept: asked again, it is answered afresh.
 // An answer with another number is dropped, and the request is sent again at most once per
 // stretch of silence, all within the exchange's one deadline.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "device/protocol/printer_protocol.hpp"
@@ -63,6 +69,8 @@ public:
     // Takes over what `previous`, the framing of an earlier connection to the same register,
     // holds of a request it never got the answer to, so that this connection settles it.
     void takeUnsettledFrom(ProtocolV2& previous);
+    // The next request that changes something belongs to a new call of the application.
+    void beginCall() override;
     // How long the line may stay quiet before a request of an exchange with `timeout` is sent
     // again: long enough for a register's ordinary answer, short enough to leave room for it.
     static std::chrono::milliseconds quietBeforeResend(std::chrono::milliseconds timeout);
@@ -87,11 +95,12 @@ private:
         std::vector<std::uint8_t> data;
         std::vector<ByteStream::SecretRange> secrets;
     };
-    // An unanswered request settled at a reconnect: its bytes and the register's answer,
-    // for the application's repeat of the call.
-    struct Settled {
+    // A request of the application's call that changes something: its bytes and, once the
+    // register gave one, its answer.
+    struct Done {
         std::vector<std::uint8_t> data;
         std::vector<std::uint8_t> answer;
+        bool answered = false;
     };
 
     // Reads up to one packet into the record's stream. `quiet` > 0 ends the read with Quiet
@@ -106,8 +115,26 @@ private:
     // After the synchronisation: the unanswered request sent again under its number when the
     // register's `last` number is that number, its answer kept; false when that exchange failed.
     bool settleUnanswered(std::uint16_t last, const Deadline& link);
-    // Puts the settled answer into the record's stream as if it had just arrived.
-    int handOverSettled(CommandScope& scope);
+    // On a live link, before another request goes out: learns the register's last number and
+    // settles the unanswered request with it, within `within`; false when the register could
+    // not be asked (nothing else may go out then).
+    bool settleOnLiveLink(const Deadline& within);
+    // The register's last number, from a synchronisation on a live link. An answer to the
+    // unanswered request that comes late meanwhile is the register's own: kept in `late`.
+    std::optional<std::uint16_t> learnLastNumber(const Deadline& within, std::optional<std::vector<std::uint8_t>>& late);
+    // The unanswered request's place among the call's requests, when it is there.
+    Done* unansweredDone();
+    // The register's answer to the unanswered request: kept with the call's requests.
+    void settleWith(std::vector<std::uint8_t> answer);
+    // The kept request of the call being repeated that the request in `body_` is, from the
+    // next one the repeat has not sent yet on; null when none is.
+    std::optional<std::size_t> keptMatch() const;
+    // Puts `answer` into the record's stream as if it had just arrived.
+    int handOver(const std::vector<std::uint8_t>& answer, CommandScope& scope);
+    // Drops what is kept of a failed call past what this call has sent.
+    void dropKept();
+    // Writes down a request of this call that changes something, answered from `scope`.
+    void noteAnswered(std::size_t at, const CommandScope& scope);
     // Writes all of `packet` before the deadline; false on a failure or when time is up.
     bool writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
                      std::span<const std::pair<std::size_t, std::size_t>> secrets);
@@ -115,7 +142,16 @@ private:
 
     std::uint16_t sequence_ = 1;
     std::optional<Unanswered> unanswered_;
-    std::optional<Settled> settled_;
+    // The requests that change something of the application's current call, or of the failed
+    // call kept for its repeat; `sent_` of them this call has sent (or been answered from).
+    std::vector<Done> done_;
+    std::size_t sent_ = 0;
+    // `done_` belongs to a failed call: kept across calls until its repeat or a call moving on.
+    bool kept_ = false;
+    // The application marks its calls; until it does, every request that changes something is
+    // a call of its own.
+    bool callsMarked_ = false;
+    std::thread::id caller_;  // the thread of the application's current call
     // Bytes that came in behind a complete packet and begin the next one.
     std::vector<std::uint8_t> pending_;
     // Request scratch, kept between exchanges: the unstuffed body and the packet on the wire.

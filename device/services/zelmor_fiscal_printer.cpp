@@ -60,6 +60,10 @@ void ZelmorFiscalPrinter::takeUnsettledFrom(ZelmorFiscalPrinter& previous) {
     if (ours != nullptr && theirs != nullptr) ours->takeUnsettledFrom(*theirs);
 }
 
+void ZelmorFiscalPrinter::beginCall() {
+    if (auto& protocol = printer_->getProtocol()) protocol->beginCall();
+}
+
 void ZelmorFiscalPrinter::startOFDSender(std::int64_t pollPeriod) {
     ofdSender_->setPollPeriod(pollPeriod);
     ofdSender_->start();

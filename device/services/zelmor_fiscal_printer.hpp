@@ -48,6 +48,9 @@ public:
     // register (the same URI): this connection settles it with the register, so the
     // application's repeat of that call runs it once. Nothing passes between other framings.
     void takeUnsettledFrom(ZelmorFiscalPrinter& previous);
+    // The application begins a call: its commands are one call to the framing (what a failed
+    // one made is kept for its repeat). Sends nothing and never reconnects.
+    void beginCall();
 
     // Switches the byte framing and the register to plain transfer or back, under the
     // protocol lock. Only the byte framing over a network link has the mode: anything else

@@ -65,21 +65,26 @@ std::string ReceiptRunCounts::summary() const {
 
 ReceiptRunCounts runReceipts(const ReceiptRunSettings& s) {
     emu::EmulatorSettings settings;
-    settings.framing = emu::Framing::V2;
+    settings.framing = s.framing;
     // A packet broken on the way is given up well within the host's timeout.
     settings.byteTimeout = s.timeout / 3;
     settings.closedJournalsKept = 16;
     emu::Emulator emulator(settings);
     const auto endpoint = emulator.listenTcp();
+    if (s.autoEoD) emulator.listenOperator();
     testsupport::LossyProxy proxy(endpoint.port, {}, {}, s.seed);
-    const std::string uri =
-        fmt::format("tcp://127.0.0.1:{}?protocol=v2&timeout={}", proxy.port(), s.timeout.count());
+    const std::string uri = fmt::format("tcp://127.0.0.1:{}?protocol={}&timeout={}", proxy.port(),
+                                        s.framing == emu::Framing::V2 ? "v2" : "v1", s.timeout.count());
 
     ReceiptRunCounts counts;
     counts.receipts = s.receipts;
     Impl impl("receipt-run");
     impl.Set_Password(impl.Get_SysAdminPassword());
     impl.Set_ConnectionURI(uri);
+    if (s.autoEoD) {
+        impl.Set_OFDPollPeriod(0);
+        impl.Set_AutoEoD(true);
+    }
     const auto run = [&](const char* name, void (Impl::*operation)()) {
         return impl.runOperation(name, [&] { (impl.*operation)(); });
     };
@@ -113,7 +118,7 @@ ReceiptRunCounts runReceipts(const ReceiptRunSettings& s) {
         int result = kResultIoError;
         for (int tries = 0; tries < kMostTries; ++tries) {
             if (tries > 0) {
-                reconnect();
+                if (s.connectAfterEveryFailure || !impl.Connected.get()) reconnect();
                 ++counts.repeats;
             }
             inputs();

@@ -2,15 +2,19 @@
 // Receipts through the classic model to the emulated register, as a till sells them, while a
 // share of the calls meets a fault: the link cut half-way through the answer, the answer late
 // or lost, and the line losing and damaging what it carries. A call that ends with -1 is
-// handled as a till handles it: Connect until the link is back, then the same call again.
-// The run is judged by the register's own books: every receipt the till sold must be there
-// once, with exactly the till's lines, total and change.
+// handled as a till handles it: Connect until the link is back (always, or only when the link
+// is down), then the same call again. The OFD sender may run beside the till, exchanging with
+// the register's operator peer without a pause. The run is judged by the register's own
+// books: over the packet framing every receipt the till sold must be there once, with exactly
+// the till's lines, total and change; over the byte framing at least once.
 //
 // Used by the classic model's fault-run test (a modest number of receipts) and by a row of the
 // loss benchmark (thousands).
 #include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "emulator/emulator.hpp"
 
 namespace orvanta::faultrun {
 
@@ -21,6 +25,11 @@ struct ReceiptRunSettings {
     double lineLoss = 0.005;
     std::chrono::milliseconds timeout{300};
     std::uint32_t seed = 23;
+    orvanta::emulator::Framing framing = orvanta::emulator::Framing::V2;
+    // Connect after every -1; otherwise only when the link is down, the repeat going out at
+    // once on a link that stayed up.
+    bool connectAfterEveryFailure = true;
+    bool autoEoD = false;  // the OFD sender on, polling without a pause
 };
 
 struct ReceiptRunCounts {

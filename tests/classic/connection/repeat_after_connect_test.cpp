@@ -12,130 +12,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "bindings/c/classic_interface_c.h"
-#include "classic/classic_interface.h"
+#include "tests/classic/connection/tills.hpp"
 #include "tests/support/emulated_device.hpp"
 
 namespace orvanta::test {
 namespace {
-
-enum class Call { Connect, OpenSession, Sale, CloseCheck, CashIncome, FNOperation };
-
-// What a till does through one face of the classic model.
-class Till {
-public:
-    virtual ~Till() = default;
-    // The register's URI, and the operator's password set to the administrator's.
-    virtual void useRegister(const std::string& uri) = 0;
-    virtual void setReconnectPort(bool on) = 0;
-    virtual int call(Call call) = 0;
-    virtual bool connected() = 0;
-    // A line of `price` kopecks in department 1 under tax group 1.
-    virtual void line(double quantity, long long price, const std::string& text) = 0;
-    // What a fiscal-storage position is: a sale, paid in full, of goods.
-    virtual void saleOfGoods() = 0;
-    virtual void payment(long long cash, const std::string& text) = 0;
-    virtual long long change() = 0;
-    virtual int openDocumentNumber() = 0;
-    virtual int operatorNumber() = 0;
-};
-
-class ClassTill final : public Till {
-public:
-    void useRegister(const std::string& uri) override {
-        till_.Set_ConnectionURI(uri);
-        till_.Set_Password(till_.Get_SysAdminPassword());
-    }
-    void setReconnectPort(bool on) override { till_.Set_ReconnectPort(on); }
-    int call(Call call) override {
-        switch (call) {
-        case Call::Connect: return till_.Connect();
-        case Call::OpenSession: return till_.OpenSession();
-        case Call::Sale: return till_.Sale();
-        case Call::CloseCheck: return till_.CloseCheck();
-        case Call::CashIncome: return till_.CashIncome();
-        case Call::FNOperation: return till_.FNOperation();
-        }
-        return -100;
-    }
-    bool connected() override { return till_.Get_Connected(); }
-    void line(double quantity, long long price, const std::string& text) override {
-        till_.Set_Quantity(quantity);
-        till_.Set_Price(price);
-        till_.Set_Department(1);
-        till_.Set_Tax1(1);
-        till_.Set_StringForPrinting(text);
-    }
-    void saleOfGoods() override {
-        till_.Set_CheckType(1);
-        till_.Set_PaymentTypeSign(4);
-        till_.Set_PaymentItemSign(1);
-    }
-    void payment(long long cash, const std::string& text) override {
-        till_.Set_Summ1(cash);
-        till_.Set_Summ2(0);
-        till_.Set_Summ3(0);
-        till_.Set_Summ4(0);
-        till_.Set_StringForPrinting(text);
-    }
-    long long change() override { return till_.Get_Change(); }
-    int openDocumentNumber() override { return till_.Get_OpenDocumentNumber(); }
-    int operatorNumber() override { return till_.Get_OperatorNumber(); }
-
-private:
-    classic_interface till_{"repeat-class"};
-};
-
-class FunctionTill final : public Till {
-public:
-    FunctionTill() : till_(c_classic_init("repeat-functions")) {}
-    ~FunctionTill() override { c_classic_deinit(till_); }
-    FunctionTill(const FunctionTill&) = delete;
-    FunctionTill& operator=(const FunctionTill&) = delete;
-
-    void useRegister(const std::string& uri) override {
-        Set_ConnectionURI(till_, uri.c_str(), -1);
-        Set_Password(till_, Get_SysAdminPassword(till_));
-    }
-    void setReconnectPort(bool on) override { Set_ReconnectPort(till_, on); }
-    int call(Call call) override {
-        switch (call) {
-        case Call::Connect: return Connect(till_);
-        case Call::OpenSession: return OpenSession(till_);
-        case Call::Sale: return Sale(till_);
-        case Call::CloseCheck: return CloseCheck(till_);
-        case Call::CashIncome: return CashIncome(till_);
-        case Call::FNOperation: return FNOperation(till_);
-        }
-        return -100;
-    }
-    bool connected() override { return Get_Connected(till_); }
-    void line(double quantity, long long price, const std::string& text) override {
-        Set_Quantity(till_, quantity);
-        Set_Price(till_, price);
-        Set_Department(till_, 1);
-        Set_Tax1(till_, 1);
-        Set_StringForPrinting(till_, text.c_str(), -1);
-    }
-    void saleOfGoods() override {
-        Set_CheckType(till_, 1);
-        Set_PaymentTypeSign(till_, 4);
-        Set_PaymentItemSign(till_, 1);
-    }
-    void payment(long long cash, const std::string& text) override {
-        Set_Summ1(till_, cash);
-        Set_Summ2(till_, 0);
-        Set_Summ3(till_, 0);
-        Set_Summ4(till_, 0);
-        Set_StringForPrinting(till_, text.c_str(), -1);
-    }
-    long long change() override { return Get_Change(till_); }
-    int openDocumentNumber() override { return Get_OpenDocumentNumber(till_); }
-    int operatorNumber() override { return Get_OperatorNumber(till_); }
-
-private:
-    void** till_;
-};
 
 // Every request with `code` the register took off the wire, on every connection.
 std::vector<emu::RequestRecord> requestsOf(emu::Emulator& emulator, std::uint16_t code) {
@@ -205,7 +86,6 @@ const Case kCases[] = {
      }},
 };
 
-enum class Face { Class, Functions };
 // How the application gets the link back after the cut.
 enum class Recovery { Connect, ReconnectPort };
 
@@ -221,11 +101,6 @@ std::string roadName(const Road& r) {
 }
 
 void PrintTo(const Road& r, std::ostream* out) { *out << roadName(r); }
-
-std::unique_ptr<Till> tillOf(Face face) {
-    if (face == Face::Class) return std::make_unique<ClassTill>();
-    return std::make_unique<FunctionTill>();
-}
 
 class CutThenRepeat : public ::testing::TestWithParam<Road> {};
 

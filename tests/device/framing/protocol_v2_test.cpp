@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "device/protocol/answers/command_fields.hpp"
+#include "device/protocol/commands/device_commands.hpp"
 #include "tests/device/framing/framing_test_support.hpp"
 #include "tests/device/framing/links.hpp"
 #include "tests/device/records/fake_device_context.hpp"
@@ -223,17 +225,20 @@ TEST_P(V2, SilentRegisterGetsOneResendPerExchange) {
 }
 
 // After a call that got no answer: the same bytes again are its retry and keep its number,
-// so the register answers from its cache; any other request is new and gets the next number.
+// so the register answers from its cache; any other request first learns the register's last
+// number, and a request the register never took is new when it comes again.
 TEST_P(V2, OnlyAByteIdenticalRetryKeepsTheNumberOfAnUnansweredRequest) {
     synchronise(0)
         .expectRepeated(v2Packet(1, kBeepData), 2)  // sent, resent, never answered
         .expect(v2Packet(1, kBeepData))             // the application repeats the call
         .send(v2Packet(1, "13 00 01"))
         .expectRepeated(v2Packet(2, kBeepData), 2)  // a new beep after a success: a new number
-        .expect(v2Packet(3, "FC"))                  // moving on from the failed beep
-        .send(v2Packet(3, "FC 00"))
-        .expect(v2Packet(4, kBeepData))             // the old bytes after another request: new
-        .send(v2Packet(4, "13 00 01"));
+        .expect(kSyncPacket)                        // before anything else goes out
+        .send(v2Packet(1, ""))                      // the register's last is the first beep
+        .expect(v2Packet(2, "FC"))
+        .send(v2Packet(2, "FC 00"))
+        .expect(v2Packet(3, kBeepData))             // the beep that never arrived: new
+        .send(v2Packet(3, "13 00 01"));
     protocol->setTimeout(300ms);
     connect();
     const auto beep = [&] { return protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)).result; };
@@ -242,6 +247,87 @@ TEST_P(V2, OnlyAByteIdenticalRetryKeepsTheNumberOfAnUnansweredRequest) {
     EXPECT_EQ(beep(), -1);
     EXPECT_EQ(deviceModel(), 0);
     EXPECT_EQ(beep(), 0);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+// On a live link the next request of any kind settles the unanswered one first: the register
+// took it, so it is asked again under its number and the repeat gets that answer without a
+// byte sent, once.
+TEST_P(V2, QueryOnTheLiveLinkSettlesTheUnansweredRequestForItsRepeat) {
+    synchronise(0)
+        .expectRepeated(v2Packet(1, kBeepData), 2)  // carried out, never answered
+        .expect(kSyncPacket)
+        .send(v2Packet(1, ""))
+        .expect(v2Packet(1, kBeepData))  // answered from the register's memory
+        .send(v2Packet(1, "13 00 01"))
+        .expect(v2Packet(2, "FC"))
+        .send(v2Packet(2, "FC 00"))
+        .expect(v2Packet(3, kBeepData))  // after the repeat, a beep of its own
+        .send(v2Packet(3, "13 00 02"));
+    protocol->setTimeout(300ms);
+    connect();
+    const auto beep = [&] { return protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)); };
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_EQ(deviceModel(), 0);
+    const auto repeated = beep();
+    EXPECT_EQ(repeated.result, 0);
+    EXPECT_EQ(repeated.operatorNumber, 1);
+    EXPECT_EQ(protocol->sequenceNumber(), 3);
+    EXPECT_EQ(beep().operatorNumber, 2);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+// The answer that came after the call gave up arrives while the register is asked for its
+// last number: it is the register's own answer to the request, kept for the repeat.
+TEST_P(V2, LateAnswerMeetingTheSynchronisationIsKeptForTheRepeat) {
+    synchronise(0)
+        .expectRepeated(v2Packet(1, kBeepData), 2)
+        .expect(kSyncPacket)
+        .send(v2Packet(1, "13 00 01"))  // late
+        .send(v2Packet(1, ""))          // the synchronisation's, dropped as stale
+        .expect(v2Packet(2, "FC"))
+        .send(v2Packet(2, "FC 00"));
+    protocol->setTimeout(300ms);
+    connect();
+    const auto beep = [&] { return protocol->send<BaseOperatorNumberResponse>(Beep(kPassword)); };
+    EXPECT_EQ(beep().result, -1);
+    EXPECT_EQ(deviceModel(), 0);
+    const auto repeated = beep();
+    EXPECT_EQ(repeated.result, 0);
+    EXPECT_EQ(repeated.operatorNumber, 1);
+    EXPECT_EQ(peer.finish(), "");
+}
+
+// A call of several raw commands (a declarative document's bytes): the second's answer lost.
+// Its repeat sends nothing: the first gets the answer the register gave it, the second the
+// one the query's settling brought.
+TEST_P(V2, RepeatOfACallOfRawCommandsRunsNoneOfThemTwice) {
+    const Bytes saleBytes = hexBytes(saleData());
+    const Bytes beepBytes = hexBytes(kBeepData);
+    synchronise(0)
+        .expect(v2Packet(1, saleData()))
+        .send(v2Packet(1, "80 00 1E"))
+        .expectRepeated(v2Packet(2, kBeepData), 2)
+        .expect(kSyncPacket)
+        .send(v2Packet(2, ""))
+        .expect(v2Packet(2, kBeepData))
+        .send(v2Packet(2, "13 00 1E"))
+        .expect(v2Packet(3, "FC"))
+        .send(v2Packet(3, "FC 00"));
+    protocol->setTimeout(300ms);
+    connect();
+    const auto rider = [&](const Bytes& bytes) {
+        return protocol->send<ProtocolRiderCommand::Fields>(ProtocolRiderCommand(bytes.data(), bytes.size())).result;
+    };
+    protocol->beginCall();
+    EXPECT_EQ(rider(saleBytes), 0);
+    EXPECT_EQ(rider(beepBytes), -1);
+    protocol->beginCall();
+    EXPECT_EQ(deviceModel(), 0);
+    protocol->beginCall();
+    EXPECT_EQ(rider(saleBytes), 0);
+    EXPECT_EQ(rider(beepBytes), 0);
+    EXPECT_EQ(protocol->sequenceNumber(), 4);
     EXPECT_EQ(peer.finish(), "");
 }
 
