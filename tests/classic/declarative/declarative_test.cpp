@@ -336,15 +336,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The packet framing's register answers a byte-identical repeat from its memory: the same
-// document sent again after Connect closes no second receipt.
-class RepeatedDocument : public DeclarativeOn<emu::Framing> {};
+// document sent again closes no second receipt, after Connect or on the link that stayed up,
+// whatever query ran in between.
+struct Repeat {
+    const char* name;
+    const char* fault;
+    bool reconnect;   // the link was cut: Connect before the repeat
+    bool queryFirst;  // GetECRStatus between the failure and the repeat
+};
+
+emu::Framing framingOf(const Repeat&) { return emu::Framing::V2; }
+
+class RepeatedDocument : public DeclarativeOn<Repeat> {};
 
 TEST_P(RepeatedDocument, AfterALostClosingClosesNoSecondReceipt) {
-    GTEST_SKIP() << "needs the packet framing's replay of a several-command repeat";
+    const Repeat& repeat = GetParam();
     const std::uint32_t before = lastDocument();
-    classic.control("fault close-mid-answer code=FF45 once");
+    classic.control(std::string("fault ") + repeat.fault + " code=FF45 once");
     ASSERT_EQ(render(kCheckPath, sale()), -11) << impl().DeclarativeOutput.get();
-    reconnect();
+    if (repeat.reconnect) reconnect();
+    if (repeat.queryFirst) {
+        impl().Set_Password(static_cast<std::int32_t>(kPassword));
+        EXPECT_EQ(classic.run("GetECRStatus", &Impl::GetECRStatus), 0) << impl().ResultCodeDescription.get();
+    }
     EXPECT_EQ(render(kCheckPath, sale()), 0) << impl().DeclarativeOutput.get();
     EXPECT_EQ(output().at("status"), "done");
     EXPECT_EQ(lastDocument(), before + 1);
@@ -352,8 +366,13 @@ TEST_P(RepeatedDocument, AfterALostClosingClosesNoSecondReceipt) {
     EXPECT_FALSE(receiptOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(PacketFraming, RepeatedDocument, testing::Values(emu::Framing::V2),
-                         [](const auto&) { return std::string("V2"); });
+INSTANTIATE_TEST_SUITE_P(
+    PacketFraming, RepeatedDocument,
+    testing::Values(Repeat{"CutOffThenConnect", "close-mid-answer", true, false},
+                    Repeat{"CutOffThenConnectAndAQuery", "close-mid-answer", true, true},
+                    Repeat{"LateOnTheLiveLink", "delay value=3000", false, false},
+                    Repeat{"LateThenAQueryOnTheLiveLink", "delay value=3000", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvanta::test
