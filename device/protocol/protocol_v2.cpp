@@ -126,6 +126,7 @@ void ProtocolV2::stuff(std::span<const std::uint8_t> bytes, std::vector<std::uin
 void ProtocolV2::setIoTimeout(const Deadline& deadline) { io().setTimeout(deadline.remaining()); }
 
 bool ProtocolV2::open() {
+    takeUpCallMark();
     if (transport() == nullptr) return false;
     const Deadline link(timeout());
     io().setTimeout(timeout());
@@ -294,6 +295,8 @@ void ProtocolV2::takeUnsettledFrom(ProtocolV2& previous) {
     if (&previous == this) return;
     const auto theirs = previous.lock();
     const auto ours = lock();
+    previous.takeUpCallMark();
+    takeUpCallMark();
     unanswered_ = std::move(previous.unanswered_);
     done_ = std::move(previous.done_);
     sent_ = previous.sent_;
@@ -307,9 +310,20 @@ void ProtocolV2::takeUnsettledFrom(ProtocolV2& previous) {
 }
 
 void ProtocolV2::beginCall() {
-    const auto held = lock();
+    const std::lock_guard held(markLock_);
+    markedCall_ = std::this_thread::get_id();
+}
+
+// Under the protocol lock.
+void ProtocolV2::takeUpCallMark() {
+    std::optional<std::thread::id> marked;
+    {
+        const std::lock_guard held(markLock_);
+        marked.swap(markedCall_);
+    }
+    if (!marked) return;
     callsMarked_ = true;
-    caller_ = std::this_thread::get_id();
+    caller_ = *marked;
     sent_ = 0;
     if (!kept_) done_.clear();
 }
@@ -330,6 +344,7 @@ bool ProtocolV2::writePacket(const std::vector<std::uint8_t>& packet, const Dead
 }
 
 int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
+    takeUpCallMark();
     if (!command.isValid(&context())) return kResultInvalidCommand;
 
     const RequestScratch::Request request(request_, command, context());

@@ -24,6 +24,7 @@
 // stretch of silence, all within the exchange's one deadline.
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
@@ -69,7 +70,9 @@ public:
     // Takes over what `previous`, the framing of an earlier connection to the same register,
     // holds of a request it never got the answer to, so that this connection settles it.
     void takeUnsettledFrom(ProtocolV2& previous);
-    // The next request that changes something belongs to a new call of the application.
+    // The next request that changes something belongs to a new call of the application. It
+    // never waits for the protocol lock (the OFD sender may hold it across a long storage read,
+    // and a Disconnect must not wait for that): the mark is taken up by the next exchange.
     void beginCall() override;
     // How long the line may stay quiet before a request of an exchange with `timeout` is sent
     // again: long enough for a register's ordinary answer, short enough to leave room for it.
@@ -152,6 +155,11 @@ private:
     // a call of its own.
     bool callsMarked_ = false;
     std::thread::id caller_;  // the thread of the application's current call
+    // A call begun and not yet taken up by an exchange, with its thread; guarded by its own
+    // mutex, never the protocol lock.
+    void takeUpCallMark();
+    std::mutex markLock_;
+    std::optional<std::thread::id> markedCall_;
     // Bytes that came in behind a complete packet and begin the next one.
     std::vector<std::uint8_t> pending_;
     // Request scratch, kept between exchanges: the unstuffed body and the packet on the wire.
