@@ -4,6 +4,7 @@
 
 #include "classic/impl/table_file_line.hpp"
 #include "texts/driver_exception.hpp"
+#include "tools/codepage/code_pages.hpp"
 
 namespace orvanta {
 
@@ -27,22 +28,11 @@ bool Utf8Check::take(std::uint8_t byte) noexcept {
         high_ = 0xBF;
         return true;
     }
-    if (byte < 0x80) return true;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        needed_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        needed_ = 2;
-        // No overlong three-byte form, no surrogate.
-        if (byte == 0xE0) low_ = 0xA0;
-        if (byte == 0xED) high_ = 0x9F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        needed_ = 3;
-        // No overlong four-byte form, nothing past U+10FFFF.
-        if (byte == 0xF0) low_ = 0x90;
-        if (byte == 0xF4) high_ = 0x8F;
-    } else {
-        return false;
-    }
+    const ventrix::Utf8Lead lead = ventrix::utf8Lead(byte);
+    if (lead.length == 0) return false;
+    needed_ = static_cast<std::uint8_t>(lead.length - 1);
+    low_ = lead.low;
+    high_ = lead.high;
     return true;
 }
 

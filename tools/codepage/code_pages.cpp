@@ -322,4 +322,25 @@ std::string utf8ToCp1251Marked(std::string_view text, char mark) {
 
 std::string utf8ToCp866(std::string_view text) { return cp1251ToCp866(utf8ToCp1251(text, nullptr, ' ')); }
 
+Utf8Lead utf8Lead(std::uint8_t lead) noexcept {
+    if (lead < 0x80) return {1, 0x80, 0xBF};
+    if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return {3, static_cast<std::uint8_t>(lead == 0xE0 ? 0xA0 : 0x80), static_cast<std::uint8_t>(lead == 0xED ? 0x9F : 0xBF)};
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return {4, static_cast<std::uint8_t>(lead == 0xF0 ? 0x90 : 0x80), static_cast<std::uint8_t>(lead == 0xF4 ? 0x8F : 0xBF)};
+    return {0, 0, 0};
+}
+
+std::size_t utf8CharacterLength(std::string_view text, std::size_t at) noexcept {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    const Utf8Lead lead = utf8Lead(byte(at));
+    if (lead.length <= 1) return lead.length;
+    if (at + lead.length > text.size()) return 0;
+    if (byte(at + 1) < lead.low || byte(at + 1) > lead.high) return 0;
+    for (std::size_t k = 2; k < lead.length; ++k)
+        if ((byte(at + k) & 0xC0) != 0x80) return 0;
+    return lead.length;
+}
+
 }  // namespace ventrix

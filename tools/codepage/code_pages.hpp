@@ -4,10 +4,27 @@
 //
 // Every function takes a byte string and returns a new one; none keeps state of its own or
 // throws (except when memory runs out), and all may run on any thread at once.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ventrix {
+
+// What a byte says of the UTF-8 character it begins: how many bytes the character has (0 for a
+// byte that begins none: a continuation byte, an overlong lead, a lead past U+10FFFF) and the
+// range its second byte must fall in, which rules out overlong forms, surrogates and code points
+// past U+10FFFF; every later byte is a continuation byte (0x80 to 0xBF).
+struct Utf8Lead {
+    std::size_t length;
+    std::uint8_t low;
+    std::uint8_t high;
+};
+Utf8Lead utf8Lead(std::uint8_t lead) noexcept;
+
+// The length of the valid UTF-8 character that begins at `text[at]` (1 for ASCII), 0 when none
+// validly does there, a character cut off by the end of the text included.
+std::size_t utf8CharacterLength(std::string_view text, std::size_t at) noexcept;
 
 // One byte per input byte: ASCII as it is, the Cyrillic letters and the few symbols both code
 // pages share moved to their place, every other byte of 0x80 and above as a blank.

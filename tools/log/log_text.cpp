@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tools/codepage/code_pages.hpp"
+
 namespace ventrix {
 namespace {
 
@@ -28,31 +30,6 @@ std::size_t asciiRun(const unsigned char* text, std::size_t size) noexcept {
     return i;
 }
 
-// The length of the valid UTF-8 character of two to four bytes at `text`, or 0: no overlong
-// form, no surrogate, nothing past U+10FFFF, no character cut off by the end.
-std::size_t characterLength(const unsigned char* text, std::size_t size) noexcept {
-    const unsigned char lead = text[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // what the second byte may be
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (size < length || text[1] < low || text[1] > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if ((text[i] & 0xC0) != 0x80) return 0;
-    return length;
-}
-
 }  // namespace
 
 std::size_t plainLogTextSize(std::string_view text) noexcept {
@@ -60,7 +37,7 @@ std::size_t plainLogTextSize(std::string_view text) noexcept {
     const std::size_t size = text.size();
     std::size_t i = asciiRun(bytes, size);
     while (i < size && bytes[i] >= 0x80) {
-        const std::size_t length = characterLength(bytes + i, size - i);
+        const std::size_t length = utf8CharacterLength(text, i);
         if (length == 0) break;
         i += length;
         i += asciiRun(bytes + i, size - i);
@@ -76,7 +53,7 @@ std::size_t characterCut(std::string_view text, std::size_t limit) noexcept {
     // can take that byte into a character of its own.
     for (std::size_t at = limit; at > 0 && limit - at < 3;) {
         if ((bytes[--at] & 0xC0) == 0x80) continue;
-        return bytes[at] >= 0xC0 && at + characterLength(bytes + at, text.size() - at) > limit ? at : limit;
+        return bytes[at] >= 0xC0 && at + utf8CharacterLength(text, at) > limit ? at : limit;
     }
     return limit;
 }

@@ -29,35 +29,6 @@ std::uint16_t vlnLength(std::uint64_t value) {
 
 void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
 
-// The length of the UTF-8 character that begins at `text[i]`, 0 when none validly does: no
-// stray continuation byte, overlong form, surrogate or code point past U+10FFFF.
-std::size_t utf8CharLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length;
-    std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
 }  // namespace
 
 std::string AbstractTLV::valueString() const {
@@ -230,7 +201,7 @@ std::string requisiteText(std::string_view utf8Text) {
     std::string checked;
     checked.reserve(utf8Text.size());
     for (std::size_t i = 0; i < utf8Text.size();) {
-        const std::size_t length = utf8CharLength(utf8Text, i);
+        const std::size_t length = ventrix::utf8CharacterLength(utf8Text, i);
         if (length == 0) throw OutOfRangeException(fmt::format("invalid UTF-8 text at byte {}", i));
         if (length == 4) {
             checked += ' ';

@@ -260,3 +260,58 @@ TEST(CodePages, CharactersAtEveryOffsetOfAnAsciiRun) {
         }
     }
 }
+
+namespace {
+
+// The character that begins `bytes`, as glibc decodes it: its length, 0 when no prefix of the
+// bytes is one whole character.
+std::size_t iconvCharacterLength(const Iconv& toUtf32, const std::string& bytes) {
+    for (std::size_t n = 1; n <= bytes.size(); ++n) {
+        const auto decoded = toUtf32(bytes.substr(0, n));
+        if (decoded && decoded->size() == 4) return n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The one rule of well-formed UTF-8 the log, the table files and the requisites share: every lead
+// byte against every second byte, with continuation and other bytes after them.
+TEST(Utf8Rule, EveryCharacterLengthIsGlibcs) {
+    const Iconv toUtf32("UTF-32LE", "UTF-8");
+    ASSERT_TRUE(toUtf32.usable());
+    const unsigned char later[] = {0x7F, 0x80, 0xBF};
+    std::size_t differing = 0;
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int second = 0; second < 256; ++second) {
+            for (unsigned char third : later) {
+                for (unsigned char fourth : later) {
+                    const std::string bytes{static_cast<char>(lead), static_cast<char>(second),
+                                            static_cast<char>(third), static_cast<char>(fourth)};
+                    const std::size_t expected = iconvCharacterLength(toUtf32, bytes);
+                    if (utf8CharacterLength(bytes, 0) != expected && differing++ < 5) {
+                        ADD_FAILURE() << std::hex << lead << ' ' << second << ' ' << int(third) << ' '
+                                      << int(fourth) << ": " << utf8CharacterLength(bytes, 0) << " not "
+                                      << expected;
+                    }
+                    if (expected > 1) {
+                        EXPECT_EQ(utf8Lead(static_cast<std::uint8_t>(lead)).length, expected);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(Utf8Rule, ACharacterCutOffByTheEndIsNone) {
+    const std::string text = "\xD0\x96\xE2\x80\xA6\xF0\x9F\x98\x80";  // Ж … 😀
+    EXPECT_EQ(utf8CharacterLength(text, 0), 2u);
+    EXPECT_EQ(utf8CharacterLength(text, 2), 3u);
+    EXPECT_EQ(utf8CharacterLength(text, 5), 4u);
+    for (std::size_t end : {1u, 3u, 4u, 6u, 7u, 8u}) {
+        const std::string cut = text.substr(0, end);
+        const std::size_t at = end < 2 ? 0 : end < 5 ? 2 : 5;
+        EXPECT_EQ(utf8CharacterLength(cut, at), 0u) << end;
+    }
+}
