@@ -15,6 +15,7 @@
 #include "tests/support/emulated_device.hpp"
 #include "tests/support/log_lines.hpp"
 #include "tests/support/slow_lookup.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -23,15 +24,6 @@ static const bool caught = testsupport::LogLines::catchAll();
 
 using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kDocument = 2;
-
-bool waitUntil(const std::function<bool()>& done) {
-    const auto end = Clock::now() + 10s;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // What keeps the round: an operator that never answers, a name the resolver answers only after
 // 5 s, a storage that hands its message out 32 bytes at a time, 150 ms a block.
@@ -62,7 +54,7 @@ const LongRound kLongRounds[] = {
          d.control("fs read-block=32");
          d.control("fault delay code=FF31 sticky value=150");
      },
-     [](EmulatedDevice& d, emu::OperatorPeer&, int) { return waitUntil([&] { return d.requestsOf(0xFF31).size() >= 2; }); }},
+     [](EmulatedDevice& d, emu::OperatorPeer&, int) { return testsupport::waitUntil([&] { return d.requestsOf(0xFF31).size() >= 2; }); }},
 };
 
 class CHandleEndInALongRound : public ::testing::TestWithParam<LongRound> {};

@@ -14,6 +14,7 @@
 #include "tests/support/emulated_classic.hpp"
 #include "tests/support/log_lines.hpp"
 #include "tests/support/slow_lookup.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -294,16 +295,6 @@ struct SlowPhase {
     bool (*entered)(EmulatedClassic&, int lookupsBefore);
 };
 
-template <class Done>
-bool waitUntil(Done done) {
-    const auto end = Clock::now() + 10s;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 const SlowPhase kSlowPhases[] = {
     {"NameLookup",
      [](EmulatedClassic& c, emu::OperatorPeer& p) {
@@ -317,7 +308,7 @@ const SlowPhase kSlowPhases[] = {
          c.control("fs read-block=32");
          c.control("fault delay code=FF31 sticky value=150");
      },
-     [](EmulatedClassic& c, int) { return waitUntil([&] { return c.device().requestsOf(kBufferBlock).size() >= 2; }); }},
+     [](EmulatedClassic& c, int) { return testsupport::waitUntil([&] { return c.device().requestsOf(kBufferBlock).size() >= 2; }); }},
 };
 
 // The ways the application stops the background sender: the interface's end (c_classic_deinit

@@ -7,6 +7,7 @@
 
 #include "tests/services/ofd/ofd_fixture.hpp"
 #include "tests/support/slow_lookup.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace orvanta::test {
 namespace {
@@ -33,17 +34,6 @@ Bytes answerFor(std::uint32_t number) {
 }
 
 // The codes of the storage's commands, runs of one code taken as one.
-// True once `done` holds; false after ten seconds.
-template <class Done>
-bool waitUntil(Done done) {
-    const auto end = Clock::now() + 10s;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 std::vector<std::uint16_t> storageSteps(const std::vector<emu::RequestRecord>& records) {
     std::vector<std::uint16_t> order;
     for (const auto& r : records)
@@ -142,7 +132,7 @@ const SlowPhase kSlowPhases[] = {
          r.control("fault delay code=FF31 sticky value=150");
          r.usePeer(kLongTimeout);
          r.device().startOFDSender(0);
-         return waitUntil([&] { return r.requestsOf(kBufferBlock).size() >= 2; });
+         return testsupport::waitUntil([&] { return r.requestsOf(kBufferBlock).size() >= 2; });
      }},
 };
 
