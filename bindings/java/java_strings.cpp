@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/codepage/code_pages.hpp"
+
 namespace orvanta_jni {
 namespace {
 
@@ -74,23 +76,16 @@ jstring javaFromUtf8(JNIEnv* env, std::string_view text) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (needed == 0) {
             ++i;
-            if (byte < 0x80) {
+            const ventrix::Utf8Lead lead = ventrix::utf8Lead(byte);
+            if (lead.length == 1) {
                 units.push_back(byte);
-            } else if (byte >= 0xC2 && byte <= 0xDF) {
-                needed = 1;
-                code = byte & 0x1F;
-            } else if (byte >= 0xE0 && byte <= 0xEF) {
-                if (byte == 0xE0) lower = 0xA0;
-                if (byte == 0xED) upper = 0x9F;
-                needed = 2;
-                code = byte & 0x0F;
-            } else if (byte >= 0xF0 && byte <= 0xF4) {
-                if (byte == 0xF0) lower = 0x90;
-                if (byte == 0xF4) upper = 0x8F;
-                needed = 3;
-                code = byte & 0x07;
-            } else {
+            } else if (lead.length == 0) {
                 units.push_back(static_cast<jchar>(kReplacement));
+            } else {
+                needed = static_cast<int>(lead.length) - 1;
+                lower = lead.low;
+                upper = lead.high;
+                code = byte & (0x7Fu >> lead.length);  // the lead's bits of the code point
             }
             continue;
         }

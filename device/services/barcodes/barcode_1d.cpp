@@ -11,6 +11,7 @@
 
 #include "device/protocol/bits.hpp"
 #include "device/services/barcodes/barcode_renderer.hpp"
+#include "tools/codepage/code_pages.hpp"
 
 namespace orvanta::barcodes {
 
@@ -42,39 +43,14 @@ bool code39Character(std::uint8_t c) {
 }
 bool eanCharacter(std::uint8_t c) { return digit(c) || c == '+'; }
 
-// The bytes of the UTF-8 character that starts at `at`; 0 when none starts there. The second
-// byte's range shuts out overlong forms, surrogates and code points past U+10FFFF.
-std::size_t utf8Length(const Data& data, std::size_t at) {
-    struct Lead {
-        std::uint8_t first, last;
-        std::size_t length;
-        std::uint8_t secondLow, secondHigh;
-    };
-    static constexpr std::array<Lead, 8> kLeads{{{0xC2, 0xDF, 2, 0x80, 0xBF},
-                                                 {0xE0, 0xE0, 3, 0xA0, 0xBF},
-                                                 {0xE1, 0xEC, 3, 0x80, 0xBF},
-                                                 {0xED, 0xED, 3, 0x80, 0x9F},
-                                                 {0xEE, 0xEF, 3, 0x80, 0xBF},
-                                                 {0xF0, 0xF0, 4, 0x90, 0xBF},
-                                                 {0xF1, 0xF3, 4, 0x80, 0xBF},
-                                                 {0xF4, 0xF4, 4, 0x80, 0x8F}}};
-    const std::uint8_t lead = data[at];
-    if (lead < 0x80) return 1;
-    const auto found = std::find_if(kLeads.begin(), kLeads.end(), [&](const Lead& l) { return lead >= l.first && lead <= l.last; });
-    if (found == kLeads.end() || at + found->length > data.size()) return 0;
-    if (data[at + 1] < found->secondLow || data[at + 1] > found->secondHigh) return 0;
-    for (std::size_t k = 2; k < found->length; ++k)
-        if (data[at + k] < 0x80 || data[at + k] > 0xBF) return 0;
-    return found->length;
-}
-
 // The first character the set does not hold, named as the caller wrote it: a printable
 // character as itself, anything else (a control, a byte of no UTF-8 character) by its byte,
 // so that the refusal stays readable, valid text.
 void refuseCharactersOutside(const Symbology& symbology, const Data& data) {
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     std::size_t character = 1;
     for (std::size_t at = 0; at < data.size(); ++character) {
-        const std::size_t length = utf8Length(data, at);
+        const std::size_t length = ventrix::utf8CharacterLength(text, at);
         if (length == 1 && symbology.holds(data[at])) {
             ++at;
             continue;
