@@ -92,22 +92,18 @@ std::vector<std::uint8_t> answerBytes(const orvanta::ProtocolRiderCommand::Field
     return bytes;
 }
 
-bool failedRecord(std::string_view record) {
+// A record that ends in "status":"error": the description of its error (empty when it has
+// none), for the result code's text; nothing for any other record.
+std::optional<std::string> failureOf(std::string_view record) {
     boost::system::error_code error;
     const boost::json::value json = boost::json::parse(record, error);
-    if (error || !json.is_object()) return false;
-    const auto* status = json.as_object().if_contains("status");
-    return status != nullptr && status->is_string() && status->as_string() == "error";
-}
-
-// The description of the record's error, for the result code's text.
-std::string errorDescription(std::string_view record) {
-    boost::system::error_code error;
-    const boost::json::value json = boost::json::parse(record, error);
-    if (error || !json.is_object()) return {};
-    const auto* failure = json.as_object().if_contains("error");
-    if (failure == nullptr || !failure->is_object()) return {};
-    const auto* description = failure->as_object().if_contains("description");
+    if (error || !json.is_object()) return std::nullopt;
+    const auto& object = json.as_object();
+    const auto* status = object.if_contains("status");
+    if (status == nullptr || !status->is_string() || status->as_string() != "error") return std::nullopt;
+    const auto* failure = object.if_contains("error");
+    const auto* description = failure != nullptr && failure->is_object() ? failure->as_object().if_contains("description")
+                                                                         : nullptr;
     return description != nullptr && description->is_string() ? std::string(description->as_string()) : std::string{};
 }
 
@@ -151,13 +147,14 @@ void classic_interface::Impl::RenderDeclarativeDocument() {
         if (code != dapi_result::ok) {
             const auto record = doc.record();
             if (record) DeclarativeOutput.set(*record);
-            if (record && answerLost(answer) && failedRecord(*record)) {
-                throw orvanta::BadCommandResultException(orvanta::kResultProtocolError, errorDescription(*record));
+            if (record && answerLost(answer)) {
+                if (const auto failure = failureOf(*record))
+                    throw orvanta::BadCommandResultException(orvanta::kResultProtocolError, *failure);
             }
         }
     }
     if (auto record = doc.record()) {
         DeclarativeOutput.set(*record);
-        if (failedRecord(*record)) fail();
+        if (failureOf(*record)) fail();
     }
 }

@@ -2,6 +2,8 @@
 // (0xFF3A, then 0xFF3B block by block, and the ticket 0xFF3C), the registration document
 // (0xFF03 for the number of registrations, 0xFF0E for the whole document) and the list they
 // go into.
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "device/protocol/exceptions.hpp"
@@ -134,20 +136,11 @@ FsDocTLVRequestCommand::Fields ZelmorFiscalPrinter::requestDocumentTLV(std::uint
 FsDocTLVReadCommandFields ZelmorFiscalPrinter::readDocumentTLVBlock() {
     const auto lock = nativePrinter()->getProtocol()->lock();
     auto block = nativePrinter()->fsDocTLVRead();
-    if (!documentTransfer_) return block;
-    // A refusal ends the transfer; the caller judges it as any other refused command.
-    if (block.result != 0) {
-        documentTransfer_.reset();
-        return block;
-    }
-    bool more = false;
-    try {
-        more = documentTransfer_->takes(block);
-    } catch (...) {
-        documentTransfer_.reset();
-        throw;
-    }
-    if (!more) documentTransfer_.reset();
+    // Taken out while the block is judged: a refusal (the caller judges it as any other
+    // refused command), the document's end or its failure ends the transfer; only a block
+    // with more to come puts it back.
+    auto transfer = std::exchange(documentTransfer_, std::nullopt);
+    if (transfer && block.result == 0 && transfer->takes(block)) documentTransfer_ = std::move(transfer);
     return block;
 }
 

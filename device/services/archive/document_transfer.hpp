@@ -21,9 +21,6 @@ public:
     // document whole.
     bool takes(const FsDocTLVReadCommandFields& answer);
 
-    std::size_t announced() const noexcept { return announced_; }
-    std::size_t received() const noexcept { return received_; }
-
 private:
     std::uint32_t number_;
     std::size_t announced_;
