@@ -7,8 +7,9 @@ namespace orvanta {
 
 namespace {
 
-// In ascending order. A service command (FE) is known by its sub-code. Commands that read step by step (a dump, a document handed out block
-// by block) move the register's place in what they read, so they are not here.
+// In ascending order. A service command (FE) is known by its sub-code. Commands that read step
+// by step (a dump, a document handed out block by block) move the register's place in what they
+// read, so they are not here.
 constexpr std::array<std::uint16_t, 43> kReadingCommands{
     0x0F,    // long serial number
     0x10,    // short state

@@ -125,6 +125,15 @@ void ProtocolV2::stuff(std::span<const std::uint8_t> bytes, std::vector<std::uin
 
 void ProtocolV2::setIoTimeout(const Deadline& deadline) { io().setTimeout(deadline.remaining()); }
 
+std::chrono::milliseconds ProtocolV2::stepTimeout(std::uint16_t code, const Deadline& within) const {
+    return std::max(std::min(getCommandTimeout(code), within.remaining()), std::chrono::milliseconds(0));
+}
+
+std::vector<std::uint8_t> ProtocolV2::answerData(const ByteStream& stream) {
+    const auto& buffer = stream.buffer();
+    return {buffer.begin() + stream.position(), buffer.begin() + stream.size()};
+}
+
 bool ProtocolV2::open() {
     takeUpCallMark();
     if (transport() == nullptr) return false;
@@ -161,8 +170,7 @@ bool ProtocolV2::synchronizePackets(const Deadline& link) {
         ByteStream& stream = exchange.get();
         stream.reset(false);
         // One step of the connect: it has what is left of the connect's time, never more.
-        const auto time = std::max(std::min(getCommandTimeout(0), link.remaining()), std::chrono::milliseconds(0));
-        CommandScope scope(bare, *this, answer, time, stream);
+        CommandScope scope(bare, *this, answer, stepTimeout(0, link), stream);
         const std::vector<std::uint8_t> packet(std::begin(synchronisationPacket), std::end(synchronisationPacket));
         if (!writePacket(packet, scope.deadline(), {})) return false;
         const Arrival got = takePacket(scope, {});
@@ -199,17 +207,14 @@ bool ProtocolV2::settleUnanswered(std::uint16_t last, const Deadline& link) {
     ExchangeStream exchanged(*this);
     ByteStream& stream = exchanged.get();
     stream.reset(false);
-    const auto time =
-        std::max(std::min(getCommandTimeout(unanswered_->code), link.remaining()), std::chrono::milliseconds(0));
-    CommandScope scope(held, *this, answer, time, stream);
+    CommandScope scope(held, *this, answer, stepTimeout(unanswered_->code, link), stream);
     body_.assign(4, 0);
     body_.insert(body_.end(), unanswered_->data.begin(), unanswered_->data.end());
     framePacket(unanswered_->sequence, unanswered_->secrets);
     answer.result = exchange(unanswered_->sequence, scope);
     if (answer.result != 0) return false;
-    const auto& buffer = stream.buffer();
     logger()->info("command {:X} left unanswered settled under its number {}", held.code(), last);
-    settleWith({buffer.begin() + stream.position(), buffer.begin() + stream.size()});
+    settleWith(answerData(stream));
     return true;
 }
 
@@ -235,8 +240,7 @@ std::optional<std::uint16_t> ProtocolV2::learnLastNumber(const Deadline& within,
     ExchangeStream exchanged(*this);
     ByteStream& stream = exchanged.get();
     stream.reset(false);
-    const auto time = std::max(std::min(getCommandTimeout(0), within.remaining()), std::chrono::milliseconds(0));
-    CommandScope scope(bare, *this, answer, time, stream);
+    CommandScope scope(bare, *this, answer, stepTimeout(0, within), stream);
     const std::vector<std::uint8_t> packet(std::begin(synchronisationPacket), std::end(synchronisationPacket));
     const auto quiet = quietBeforeResend(scope.deadline().timeout());
     if (!writePacket(packet, scope.deadline(), {})) return std::nullopt;
@@ -252,10 +256,7 @@ std::optional<std::uint16_t> ProtocolV2::learnLastNumber(const Deadline& within,
                 answer.result = 0;
                 return got.sequence;
             }
-            if (got.sequence == unanswered_->sequence) {
-                const auto& buffer = stream.buffer();
-                late.emplace(buffer.begin() + stream.position(), buffer.begin() + stream.size());
-            }
+            if (got.sequence == unanswered_->sequence) late = answerData(stream);
             resent = false;
             break;
         case Arrival::Dropped:
@@ -324,6 +325,10 @@ void ProtocolV2::takeUpCallMark() {
     if (!marked) return;
     callsMarked_ = true;
     caller_ = *marked;
+    startCall();
+}
+
+void ProtocolV2::startCall() {
     sent_ = 0;
     if (!kept_) done_.clear();
 }
@@ -354,10 +359,7 @@ int ProtocolV2::transfer(const BaseCommand& command, CommandScope& scope) {
     if (body_.size() - 4 > largestCommand()) return kResultInvalidCommand;
     const std::uint16_t key = commandKeyOf({body_.begin() + 4, body_.end()});
     const bool changes = movesTheApplicationOn(key);
-    if (changes && !callsMarked_) {
-        sent_ = 0;
-        if (!kept_) done_.clear();
-    }
+    if (changes && !callsMarked_) startCall();
 
     const bool retry = unanswered_ && carries(unanswered_->data);
     // The application moving on from the failed call drops what it made, the unanswered
@@ -424,9 +426,7 @@ void ProtocolV2::dropKept() {
 }
 
 void ProtocolV2::noteAnswered(std::size_t at, const CommandScope& scope) {
-    const ByteStream& stream = scope.stream();
-    const auto& buffer = stream.buffer();
-    std::vector<std::uint8_t> answer(buffer.begin() + stream.position(), buffer.begin() + stream.size());
+    std::vector<std::uint8_t> answer = answerData(scope.stream());
     if (at < done_.size()) {
         done_[at].answer = std::move(answer);
         done_[at].answered = true;

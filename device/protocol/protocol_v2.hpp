@@ -138,10 +138,21 @@ private:
     void dropKept();
     // Writes down a request of this call that changes something, answered from `scope`.
     void noteAnswered(std::size_t at, const CommandScope& scope);
+    // Under the protocol lock: a call the application began (`beginCall`) becomes the current
+    // one, starting it.
+    void takeUpCallMark();
+    // A new call of the application: nothing of it sent yet; what a failed call made stays only
+    // while it is kept for its repeat.
+    void startCall();
     // Writes all of `packet` before the deadline; false on a failure or when time is up.
     bool writePacket(const std::vector<std::uint8_t>& packet, const Deadline& deadline,
                      std::span<const std::pair<std::size_t, std::size_t>> secrets);
     void setIoTimeout(const Deadline& deadline);
+    // The time of one exchange of `code` that belongs to a larger step: its own timeout, never
+    // more than is left of `within`.
+    std::chrono::milliseconds stepTimeout(std::uint16_t code, const Deadline& within) const;
+    // What the answer in `stream` carries past what was read of it: its data, to keep.
+    static std::vector<std::uint8_t> answerData(const ByteStream& stream);
 
     std::uint16_t sequence_ = 1;
     std::optional<Unanswered> unanswered_;
@@ -157,7 +168,6 @@ private:
     std::thread::id caller_;  // the thread of the application's current call
     // A call begun and not yet taken up by an exchange, with its thread; guarded by its own
     // mutex, never the protocol lock.
-    void takeUpCallMark();
     std::mutex markLock_;
     std::optional<std::thread::id> markedCall_;
     // Bytes that came in behind a complete packet and begin the next one.
