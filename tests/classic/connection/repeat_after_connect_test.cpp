@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "tests/classic/connection/repeated_calls.hpp"
 #include "tests/classic/connection/tills.hpp"
 #include "tests/support/emulated_device.hpp"
 
@@ -33,8 +34,6 @@ std::size_t countOf(const std::vector<emu::RequestRecord>& records, emu::Disposi
     return n;
 }
 
-void tea(Till& till) { till.line(1.5, 10000, "Чай"); }
-
 struct Case {
     const char* name;
     std::uint16_t code;
@@ -46,44 +45,16 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Sale", 0x80, Call::Sale, [](Till&) {}, tea,
-     [](const emu::RegisterState& s, Till& till) {
-         ASSERT_TRUE(s.books.receipt.has_value());
-         EXPECT_EQ(s.books.receipt->lines.size(), 1u);
-         EXPECT_EQ(s.books.receipt->total, 15000u);
-         EXPECT_EQ(till.operatorNumber(), 30);
-     }},
-    {"CloseCheck", 0x85, Call::CloseCheck,
+    {"Sale", 0x80, Call::Sale, repeated::nothingBefore, repeated::tea, repeated::holdsTheSale},
+    {"CloseCheck", 0x85, Call::CloseCheck, repeated::teaSold, repeated::paidWithChange,
+     repeated::holdsTheClosedReceipt},
+    {"CashIncome", 0x50, Call::CashIncome, repeated::nothingBefore, repeated::cashIn, repeated::holdsTheCashIn},
+    {"FNOperation", 0xFF46, Call::FNOperation, repeated::nothingBefore,
      [](Till& till) {
-         tea(till);
-         ASSERT_EQ(till.call(Call::Sale), 0);
-     },
-     [](Till& till) { till.payment(20000, "Спасибо"); },
-     [](const emu::RegisterState& s, Till& till) {
-         ASSERT_EQ(s.books.closedReceipts.size(), 1u);
-         EXPECT_FALSE(s.books.receipt.has_value());
-         EXPECT_EQ(s.books.closedReceipts[0].total, 15000u);
-         EXPECT_EQ(s.books.closedReceipts[0].change, 5000u);
-         EXPECT_EQ(till.change(), 5000);
-     }},
-    {"CashIncome", 0x50, Call::CashIncome, [](Till&) {}, [](Till& till) { till.payment(12345, ""); },
-     [](const emu::RegisterState& s, Till& till) {
-         std::vector<emu::DocumentRecord> cashIns;
-         for (const auto& d : s.books.documents)
-             if (d.code == 0x50) cashIns.push_back(d);
-         ASSERT_EQ(cashIns.size(), 1u);
-         EXPECT_EQ(cashIns[0].amount, 12345u);
-         EXPECT_EQ(till.openDocumentNumber(), cashIns[0].documentNumber);
-     }},
-    {"FNOperation", 0xFF46, Call::FNOperation, [](Till&) {},
-     [](Till& till) {
-         tea(till);
+         repeated::tea(till);
          till.saleOfGoods();
      },
-     [](const emu::RegisterState& s, Till&) {
-         ASSERT_TRUE(s.fs.receipt.has_value());
-         EXPECT_EQ(s.fs.receipt->items.size(), 1u);
-     }},
+     repeated::holdsOnePosition},
 };
 
 // How the application gets the link back after the cut.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/emulator.hpp"
+#include "tests/classic/connection/repeated_calls.hpp"
 #include "tests/classic/connection/tills.hpp"
 
 namespace orvanta::test {
@@ -108,7 +109,6 @@ const Between kBetweens[] = {
     {"OfdSender", std::nullopt, true},
 };
 
-void tea(Till& till) { till.line(1.5, 10000, "Чай"); }
 
 struct Case {
     const char* name;
@@ -123,52 +123,23 @@ struct Case {
 };
 
 void fsPosition(Till& till) {
-    tea(till);
+    repeated::tea(till);
     till.saleOfGoods();
     till.measureUnit(kKilograms);
 }
 
-void holdsOnePosition(const emu::RegisterState& s, Till&) {
-    ASSERT_TRUE(s.fs.receipt.has_value());
-    EXPECT_EQ(s.fs.receipt->items.size(), 1u);
-}
-
 const Case kCases[] = {
-    {"Sale", false, Call::Sale, kSale, {kSale}, [](Till&) {}, tea,
-     [](const emu::RegisterState& s, Till& till) {
-         ASSERT_TRUE(s.books.receipt.has_value());
-         EXPECT_EQ(s.books.receipt->lines.size(), 1u);
-         EXPECT_EQ(s.books.receipt->total, 15000u);
-         EXPECT_EQ(till.operatorNumber(), 30);
-     }},
-    {"CashIncome", false, Call::CashIncome, kCashIn, {kCashIn}, [](Till&) {}, [](Till& till) { till.payment(12345, ""); },
-     [](const emu::RegisterState& s, Till& till) {
-         std::vector<emu::DocumentRecord> cashIns;
-         for (const auto& d : s.books.documents)
-             if (d.code == kCashIn) cashIns.push_back(d);
-         ASSERT_EQ(cashIns.size(), 1u);
-         EXPECT_EQ(cashIns[0].amount, 12345u);
-         EXPECT_EQ(till.openDocumentNumber(), cashIns[0].documentNumber);
-     }},
-    {"CloseCheck", false, Call::CloseCheck, kCloseCheck, {kCloseCheck},
-     [](Till& till) {
-         tea(till);
-         ASSERT_EQ(till.call(Call::Sale), 0);
-     },
-     [](Till& till) { till.payment(20000, "Спасибо"); },
-     [](const emu::RegisterState& s, Till& till) {
-         ASSERT_EQ(s.books.closedReceipts.size(), 1u);
-         EXPECT_FALSE(s.books.receipt.has_value());
-         EXPECT_EQ(s.books.closedReceipts[0].total, 15000u);
-         EXPECT_EQ(s.books.closedReceipts[0].change, 5000u);
-         EXPECT_EQ(till.change(), 5000);
-     }},
+    {"Sale", false, Call::Sale, kSale, {kSale}, repeated::nothingBefore, repeated::tea, repeated::holdsTheSale},
+    {"CashIncome", false, Call::CashIncome, kCashIn, {kCashIn}, repeated::nothingBefore, repeated::cashIn,
+     repeated::holdsTheCashIn},
+    {"CloseCheck", false, Call::CloseCheck, kCloseCheck, {kCloseCheck}, repeated::teaSold, repeated::paidWithChange,
+     repeated::holdsTheClosedReceipt},
     // A platform register takes the measure tag before the position: the position's answer lost.
-    {"FNOperationTagFirst", true, Call::FNOperation, kPosition, {kOperationTag, kPosition}, [](Till&) {}, fsPosition,
-     holdsOnePosition},
+    {"FNOperationTagFirst", true, Call::FNOperation, kPosition, {kOperationTag, kPosition}, repeated::nothingBefore,
+     fsPosition, repeated::holdsOnePosition},
     // Any other takes it after the position: the tag's answer lost.
-    {"FNOperationPositionFirst", false, Call::FNOperation, kOperationTag, {kPosition, kOperationTag}, [](Till&) {},
-     fsPosition, holdsOnePosition},
+    {"FNOperationPositionFirst", false, Call::FNOperation, kOperationTag, {kPosition, kOperationTag},
+     repeated::nothingBefore, fsPosition, repeated::holdsOnePosition},
 };
 
 struct Road {

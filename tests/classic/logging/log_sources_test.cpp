@@ -5,8 +5,6 @@
 // in the file, on the console and at the callback. Ten megabytes through each source make no
 // line longer than 64 KiB and its prefix, nor a log file past its part size and one line.
 // Each run is a fresh process against the register emulator, since the sink is chosen once.
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "classic/classic_interface.h"
+#include "tests/support/glibc_utf8.hpp"
 #include "tests/support/emulated_device.hpp"
 #include "tests/support/subprocess.hpp"
 #include "tools/log/logger.hpp"
@@ -177,19 +176,6 @@ TEST(LogSourcesChild, DISABLED_BigTexts) { runEverySource(big); }
 
 // ---- the parent's view --------------------------------------------------------------------------
 
-bool validUtf8(const std::string& text) {
-    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string in = text;
-    std::vector<char> out(text.size() * 4 + 4);
-    char* from = in.data();
-    char* to = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    const bool whole = iconv(converter, &from, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
-    iconv_close(converter);
-    return whole;
-}
-
 // The physical lines of a log, each with its line end: what any reader splits at LF.
 std::vector<std::string> physicalLines(const std::string& log) {
     std::vector<std::string> lines;
@@ -218,7 +204,7 @@ void expectOurLines(const std::string& log, std::size_t longest) {
         const std::string head = body.substr(0, 256);
         EXPECT_TRUE(std::regex_search(head, start, prefix, std::regex_constants::match_continuous)) << shown;
         EXPECT_LE(body.size(), longest) << shown;
-        EXPECT_TRUE(validUtf8(body)) << shown;
+        EXPECT_TRUE(testsupport::validUtf8(body)) << shown;
     }
 }
 

@@ -4,8 +4,6 @@
 // is one line of valid UTF-8 with a message of at most 64 KiB: glibc's iconv judges the UTF-8.
 #include "tools/log/line_formatter.hpp"
 
-#include <iconv.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/pattern_formatter.h>
 
+#include "tests/support/glibc_utf8.hpp"
 #include "tools/log/log_text.hpp"
 
 namespace {
@@ -60,20 +59,6 @@ TEST(LineFormatter, WritesWhatThePatternFormatterWrites) {
 
 // ---- what a line shows ----------------------------------------------------------------------
 
-// Whether glibc's converter takes all of `text` as UTF-8.
-bool validUtf8(const std::string& text) {
-    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string in = text;
-    std::vector<char> out(text.size() * 4 + 4);
-    char* from = in.data();
-    char* to = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    const bool whole = iconv(converter, &from, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
-    iconv_close(converter);
-    return whole;
-}
-
 // The formatted line of `text` under `name`, and the message part of it.
 struct Line {
     std::string whole, message;
@@ -101,7 +86,7 @@ void expectOneLine(const std::string& line) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << ventrix::logText(body);
     }
-    EXPECT_TRUE(validUtf8(body)) << ventrix::logText(body);
+    EXPECT_TRUE(testsupport::validUtf8(body)) << ventrix::logText(body);
 }
 
 TEST(LineFormatterText, ShowsControlBytesAndWhatIsNoUtf8AsHex) {
