@@ -64,15 +64,7 @@ protected:
 
     Impl& impl() { return classic.impl(); }
     int exchange() { return classic.run("OFDExchange", &Impl::OFDExchange); }
-    void addWaitingDocument() {
-        classic.emulator().model().with([](emu::RegisterState& s) {
-            auto& doc = s.fs.documents[kDocument];
-            doc.number = kDocument;
-            doc.type = emu::fs_doc::RECEIPT;
-            doc.tlv = emu::Bytes(300, 0x5A);
-            s.fs.lastDocumentNumber = kDocument;
-        });
-    }
+    void addWaitingDocument() { addDocument(classic); }
     bool hasTicket() {
         return classic.emulator().model().with([](emu::RegisterState& s) { return s.fs.documents.at(kDocument).ticketReceived; });
     }
