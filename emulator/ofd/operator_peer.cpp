@@ -279,6 +279,9 @@ void OperatorPeer::serve(int fd) {
         if (status != Link::ReadStatus::Data) break;
         message.insert(message.end(), buffer, buffer + got);
     }
+    // The answer is the one set when the message arrived: a test that sees the message and
+    // then changes the mode changes it for the next message, never for this one.
+    const Settings now = settings();
     {
         std::lock_guard lock(mutex_);
         messages_.push_back(message);
@@ -286,7 +289,6 @@ void OperatorPeer::serve(int fd) {
     }
     if (status == Link::ReadStatus::Closed) return;
 
-    const Settings now = settings();
     if (now.delay > 0ms && !stop_.sleepFor(now.delay)) return;
     Bytes reply = now.echoHead ? answer(now.bodySize, message) : answer(now.bodySize);
     bool whole = true;
